@@ -1,0 +1,20 @@
+#pragma once
+
+// Names on disk are bytes; the component's strings are UTF-32. Bytes are read
+// as UTF-8, and bytes that do not decode map to U+DC80..U+DCFF so that every
+// name converts back to the very bytes it came from.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quor::archive {
+
+std::wstring toWide(std::string_view bytes);
+std::string toBytes(std::wstring_view wide);
+
+inline std::wstring toWide(const std::filesystem::path& p) { return toWide(p.native()); }
+
+inline std::filesystem::path toPath(std::wstring_view wide) { return {toBytes(wide)}; }
+
+} // namespace quor::archive

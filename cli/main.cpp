@@ -1,0 +1,7 @@
+#include <iostream>
+
+int main()
+{
+    std::cout << "quor-backup: not yet\n";
+    return 1;
+}
