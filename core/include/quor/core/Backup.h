@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quor::core {
 
@@ -22,9 +23,13 @@ struct BackupRequest
     std::wstring password;
 };
 
-// The cache folders the purge empties (the browser's real ones and the
+// The cache folders, of those that exist, that the purge empties (the browser's real ones and the
 // legacy "User Data/Default/Cache").
 std::vector<std::filesystem::path> cacheFolders(const std::filesystem::path& profileDir);
+
+// Empties every cache folder, keeping the folders themselves. Never fails the
+// backup: returns the folders it could not empty (files in use, no rights).
+std::vector<std::filesystem::path> purgeCache(const std::filesystem::path& profileDir);
 
 // Packs the profile into the archive with zip, whose progress events the
 // caller has set. Writes under a temporary name beside the archive, tests it,

@@ -1,0 +1,63 @@
+#include "ExtractedTreeCheck.h"
+
+#include "BrowserLockNames.h"
+#include "quor/archive/WideString.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace quor::core {
+
+namespace {
+
+bool isLockEntry(const std::wstring& storedPath)
+{
+    const auto names = browserLockNames();
+    const auto slash = storedPath.find_last_of(L'/');
+    const std::wstring last = slash == std::wstring::npos ? storedPath : storedPath.substr(slash + 1);
+    return std::find(names.begin(), names.end(), last) != names.end();
+}
+
+// The extraction drops leading separators and "." steps the same way.
+fs::path relativeStoredPath(const std::wstring& storedPath)
+{
+    fs::path relative;
+    for (const auto& part : archive::toPath(storedPath)) {
+        if (!part.empty() && part != "." && part != "/") {
+            relative /= part;
+        }
+    }
+    return relative;
+}
+
+} // namespace
+
+ExpectedTree expectedTree(const std::vector<ArchiveItem>& items)
+{
+    ExpectedTree tree;
+    for (const auto& item : items) {
+        if (!item.isFolder && !isLockEntry(item.path)) {
+            tree.files[relativeStoredPath(item.path)] = static_cast<std::uint64_t>(item.size);
+        }
+    }
+    return tree;
+}
+
+std::optional<std::string> findMissingFile(const fs::path& root, const ExpectedTree& expected)
+{
+    for (const auto& [path, size] : expected.files) {
+        struct stat st{};
+        if (::lstat((root / path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+            return path.string() + " is missing";
+        }
+        // A link's size is the length of its target, as the archive stores it.
+        if (static_cast<std::uint64_t>(st.st_size) != size) {
+            return path.string() + " has " + std::to_string(st.st_size) + " bytes instead of " + std::to_string(size);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quor::core
