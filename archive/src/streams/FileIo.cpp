@@ -1,0 +1,84 @@
+#include "streams/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "quor/archive/WideString.h"
+
+namespace quor::archive {
+
+int FileHandle::close()
+{
+    if (m_fd < 0) {
+        return 0;
+    }
+    const int result = ::close(std::exchange(m_fd, -1));
+    return result == 0 ? 0 : errno;
+}
+
+FileHandle openForReading(const std::wstring& name)
+{
+    return FileHandle(::open(toBytes(name).c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+std::int64_t fileSize(const FileHandle& file)
+{
+    struct stat st
+    {
+    };
+    if (!file.valid() || ::fstat(file.get(), &st) != 0) {
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool pathExists(const std::wstring& name)
+{
+    struct stat st
+    {
+    };
+    return ::stat(toBytes(name).c_str(), &st) == 0;
+}
+
+std::int64_t readAt(const FileHandle& file, void* data, std::uint64_t size, std::int64_t offset)
+{
+    auto* bytes = static_cast<char*>(data);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(file.get(), bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool writeAllAt(const FileHandle& file, const void* data, std::uint64_t size, std::int64_t offset)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pwrite(file.get(), bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+} // namespace quor::archive

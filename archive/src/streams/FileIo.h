@@ -1,0 +1,38 @@
+#pragma once
+
+// The few system calls the streams make, with their errors as values.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "abi/Unknown.h"
+#include "streams/FileHandle.h"
+
+namespace quor::archive {
+
+// The engine's form of a system error code (HRESULT_FROM_WIN32 style).
+constexpr abi::HRESULT hresultFromErrno(int error)
+{
+    return abi::hresult(0x80070000U | (static_cast<std::uint32_t>(error) & 0xFFFFU));
+}
+
+// A seek to a position before the start.
+constexpr abi::HRESULT kNegativeSeek = abi::hresult(0x80070083U);
+
+// Opens an existing file for reading; errno tells why when invalid.
+FileHandle openForReading(const std::wstring& name);
+
+// Size of an open file, -1 on failure.
+std::int64_t fileSize(const FileHandle& file);
+
+bool pathExists(const std::wstring& name);
+
+// Reads up to size bytes at offset, retrying short reads; -1 on failure.
+std::int64_t readAt(const FileHandle& file, void* data, std::uint64_t size, std::int64_t offset);
+
+// Writes all size bytes at offset; false on failure (errno set).
+bool writeAllAt(const FileHandle& file, const void* data, std::uint64_t size, std::int64_t offset);
+
+} // namespace quor::archive
