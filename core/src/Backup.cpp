@@ -93,7 +93,7 @@ std::optional<std::string> configure(archive::TSevenZip& zip, const BackupReques
     if (request.strength) {
         zip.SetLZMACompressStrength(*request.strength);
     }
-    const auto root = archive::toWide(request.profileDir);
+    const auto root = archive::toWide(fs::absolute(request.profileDir));
     zip.SetAddRootDir(root);
     zip.Files().Clear();
     zip.Files().AddString(root + L"/*.*");

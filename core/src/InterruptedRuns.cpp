@@ -52,7 +52,7 @@ std::vector<fs::path> removePendingArchivesOfDeadRuns(const fs::path& folder)
 std::vector<fs::path> cleanUpInterruptedRuns(const fs::path& profileDirIn)
 {
     const fs::path profileDir = resolveProfileDir(profileDirIn);
-    const fs::path parent = profileDir.parent_path().empty() ? fs::path(".") : profileDir.parent_path();
+    const fs::path parent = profileDir.parent_path();
     const std::string profileName = profileDir.filename().string();
 
     std::vector<fs::path> removed = removePendingArchivesOfDeadRuns(parent);

@@ -41,12 +41,13 @@ fs::path resolveProfileDir(const fs::path& profileDir)
 {
     std::error_code ec;
     if (fs::is_symlink(profileDir, ec)) {
-        const auto target = fs::canonical(profileDir, ec);
+        auto target = fs::canonical(profileDir, ec);
         if (!ec) {
             return target;
         }
     }
-    return profileDir;
+    auto absolute = fs::absolute(profileDir, ec);
+    return ec ? profileDir : absolute;
 }
 
 StagingFolder::StagingFolder(fs::path profileDir, std::string_view purpose)

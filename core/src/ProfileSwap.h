@@ -6,9 +6,9 @@
 
 namespace quor::core {
 
-// The profile folder a restore or an import replaces. A link to a folder
-// elsewhere is followed, so the work happens beside the real folder, on its
-// file system.
+// The profile folder a restore or an import replaces, as an absolute path. A
+// link to a folder elsewhere is followed, so the work happens beside the real
+// folder, on its file system.
 std::filesystem::path resolveProfileDir(const std::filesystem::path& profileDir);
 
 // An owner-only folder beside the profile (same file system, so it can be
