@@ -136,8 +136,9 @@ int TargetTree::createLink(const UniqueFd& folder,
     return symlinkat(target.c_str(), folder.get(), name.c_str()) == 0 ? 0 : errno;
 }
 
-Placed openNamedFolder(const std::filesystem::path& folder)
+Placed openNamedFolder(const std::filesystem::path& named)
 {
+    const std::filesystem::path folder = named.empty() ? std::filesystem::path(".") : named;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
