@@ -64,7 +64,8 @@ abi::HRESULT TMyArchiveUpdateCallback::SetCompleted(const std::uint64_t* complet
         FSevenZip.fireProgress(FProgressFile, completed, FProgressFilePos);
         if (FSevenZip.cancelRequested()) {
             FSevenZip.reportError(ErrUserCanceled, FProgressFile);
-            // S_FALSE is not enough: the engine only stops for an error.
+            // E_ABORT rather than S_FALSE: every stage of the engine treats
+            // it as a stop, and the result says what happened.
             return abi::E_ABORT;
         }
         return abi::S_OK;

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quor/archive/WideString.h"
+#include "text/PathPieces.h"
+
+namespace {
+
+using namespace quor::archive;
+
+struct BytesCase
+{
+    const char* name;
+    std::string bytes;
+    std::wstring wide;
+};
+
+class NameBytes : public ::testing::TestWithParam<BytesCase>
+{
+};
+
+TEST_P(NameBytes, ConvertBothWaysWithoutLoss)
+{
+    EXPECT_EQ(toWide(GetParam().bytes), GetParam().wide);
+    EXPECT_EQ(toBytes(GetParam().wide), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    NameBytes,
+    ::testing::Values(BytesCase{"ascii", "History", L"History"},
+                      BytesCase{"twoByte", "caf\xc3\xa9", L"caf\u00e9"},
+                      BytesCase{"fourByte", "\xf0\x9f\x98\x80", L"\U0001F600"},
+                      BytesCase{"latin1Byte", "caf\xe9", std::wstring(L"caf") + wchar_t(0xDCE9)},
+                      BytesCase{"overlongSlash", "\xc0\xaf", {wchar_t(0xDCC0), wchar_t(0xDCAF)}},
+                      BytesCase{"encodedSurrogate", "\xed\xa0\x80", {wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},
+                      BytesCase{"truncatedSequence", "a\xe2\x82", {L'a', wchar_t(0xDCE2), wchar_t(0xDC82)}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct PieceCase
+{
+    const char* name;
+    const wchar_t* path;
+    const wchar_t* folder;
+    const wchar_t* file;
+    const wchar_t* extension;
+};
+
+class PathPieces : public ::testing::TestWithParam<PieceCase>
+{
+};
+
+TEST_P(PathPieces, SplitAtTheLastSlashAndDot)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(folderPart(c.path), c.folder);
+    EXPECT_EQ(namePart(c.path), c.file);
+    EXPECT_EQ(extensionOf(c.path), c.extension);
+    EXPECT_EQ(baseOf(c.path) + extensionOf(c.path), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    PathPieces,
+    ::testing::Values(PieceCase{"plain", L"/b/backup.7z", L"/b/", L"backup.7z", L".7z"},
+                      PieceCase{"volume", L"/b/backup.7z.001", L"/b/", L"backup.7z.001", L".001"},
+                      PieceCase{"dotInFolder", L"/b.d/backup", L"/b.d/", L"backup", L""},
+                      PieceCase{"colonIsAName", L"c:backup", L"", L"c:backup", L""},
+                      PieceCase{"noFolder", L"x.7z", L"", L"x.7z", L".7z"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(VolumeNumbers, PadToThreeDigits)
+{
+    EXPECT_EQ(volumeNumberText(1), L"001");
+    EXPECT_EQ(volumeNumberText(12), L"012");
+    EXPECT_EQ(volumeNumberText(999), L"999");
+    EXPECT_EQ(volumeNumberText(1000), L"1000");
+}
+
+} // namespace
