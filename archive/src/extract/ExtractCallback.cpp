@@ -355,7 +355,7 @@ Placed TMyArchiveExtractCallback::openFolder(const Target& where, bool create)
         return openNamedFolder(where.outside);
     }
     Placed placed;
-    placed.fd = UniqueFd(::open(where.outside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    placed.fd = FileHandle(::open(where.outside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     placed.error = placed.ok() ? 0 : errno;
     return placed;
 }

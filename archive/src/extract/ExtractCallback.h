@@ -74,7 +74,7 @@ private:
     {
         ComPtr<extract::FileOutStream> file;
         ComPtr<extract::LinkTargetStream> link;
-        extract::UniqueFd folder; // of a link
+        FileHandle folder; // of a link
         std::string name;         // of a link
         std::size_t depth = 0;    // folders between the extraction folder and a link
         bool replace = false;

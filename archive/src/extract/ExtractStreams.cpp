@@ -29,7 +29,7 @@ abi::HRESULT FileOutStream::Write(const void* data, std::uint32_t size, std::uin
 
 int FileOutStream::close()
 {
-    const int closeError = m_fd.reset();
+    const int closeError = m_fd.close();
     return m_error != 0 ? m_error : closeError;
 }
 

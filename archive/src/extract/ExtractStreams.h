@@ -9,14 +9,14 @@
 
 #include "abi/Streams.h"
 #include "com/InterfacedObject.h"
-#include "extract/UniqueFd.h"
+#include "streams/FileHandle.h"
 
 namespace quor::archive::extract {
 
 class FileOutStream final : public TInterfacedObject<abi::ISequentialOutStream>
 {
 public:
-    explicit FileOutStream(UniqueFd fd)
+    explicit FileOutStream(FileHandle fd)
         : m_fd(std::move(fd))
     {
     }
@@ -32,7 +32,7 @@ public:
     int close();
 
 private:
-    UniqueFd m_fd;
+    FileHandle m_fd;
     int m_error = 0;
 };
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "extract/Crc32.h"
-#include "extract/UniqueFd.h"
+#include "streams/FileHandle.h"
 
 namespace quor::archive::extract {
 
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    UniqueFd m_fd;
+    FileHandle m_fd;
 };
 
 // The end of the last section of a PE file, where a stub's payload follows.

@@ -40,7 +40,7 @@ Placed openStep(int folder, const std::string& name, bool create)
         return failure(error, isLinkAt(folder, name));
     }
     Placed p;
-    p.fd = UniqueFd(fd);
+    p.fd = FileHandle(fd);
     return p;
 }
 
@@ -69,7 +69,7 @@ TargetTree::TargetTree(std::filesystem::path base)
     if (fd < 0) {
         m_baseError = errno;
     }
-    m_baseFd = UniqueFd(fd);
+    m_baseFd = FileHandle(fd);
 }
 
 Placed TargetTree::openFolder(const ByteComponents& components, bool create)
@@ -79,12 +79,12 @@ Placed TargetTree::openFolder(const ByteComponents& components, bool create)
     }
     if (m_cachedFolder.valid() && components == m_cachedComponents) {
         Placed p;
-        p.fd = UniqueFd(fcntl(m_cachedFolder.get(), F_DUPFD_CLOEXEC, 0));
+        p.fd = FileHandle(fcntl(m_cachedFolder.get(), F_DUPFD_CLOEXEC, 0));
         p.error = p.fd.valid() ? 0 : errno;
         return p;
     }
     Placed current;
-    current.fd = UniqueFd(fcntl(m_baseFd.get(), F_DUPFD_CLOEXEC, 0));
+    current.fd = FileHandle(fcntl(m_baseFd.get(), F_DUPFD_CLOEXEC, 0));
     for (const auto& name : components) {
         if (!current.ok()) {
             return current;
@@ -93,12 +93,12 @@ Placed TargetTree::openFolder(const ByteComponents& components, bool create)
     }
     if (current.ok()) {
         m_cachedComponents = components;
-        m_cachedFolder = UniqueFd(fcntl(current.fd.get(), F_DUPFD_CLOEXEC, 0));
+        m_cachedFolder = FileHandle(fcntl(current.fd.get(), F_DUPFD_CLOEXEC, 0));
     }
     return current;
 }
 
-Placed TargetTree::createFile(const UniqueFd& folder,
+Placed TargetTree::createFile(const FileHandle& folder,
                               const std::string& name,
                               bool replace,
                               mode_t mode)
@@ -115,11 +115,11 @@ Placed TargetTree::createFile(const UniqueFd& folder,
         return failure(errno);
     }
     Placed p;
-    p.fd = UniqueFd(fd);
+    p.fd = FileHandle(fd);
     return p;
 }
 
-int TargetTree::createLink(const UniqueFd& folder,
+int TargetTree::createLink(const FileHandle& folder,
                            const std::string& name,
                            const std::string& target,
                            bool replace)
@@ -146,7 +146,7 @@ Placed openNamedFolder(const std::filesystem::path& named)
         return failure(errno);
     }
     Placed p;
-    p.fd = UniqueFd(fd);
+    p.fd = FileHandle(fd);
     return p;
 }
 

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "extract/UniqueFd.h"
+#include "streams/FileHandle.h"
 
 namespace quor::archive::extract {
 
@@ -20,7 +20,7 @@ using ByteComponents = std::vector<std::string>;
 // The outcome of one step: a descriptor, or the reason there is none.
 struct Placed
 {
-    UniqueFd fd;
+    FileHandle fd;
     int error = 0;       // errno of the failed call
     bool unsafe = false; // refused: a link stood in the way
 
@@ -43,21 +43,21 @@ public:
     // Creates a new file in folder, writable by its owner only until it is
     // finished. With replace, an existing file or link of that name is
     // removed first (never written through); a folder is never replaced.
-    static Placed createFile(const UniqueFd& folder, const std::string& name, bool replace, mode_t mode);
+    static Placed createFile(const FileHandle& folder, const std::string& name, bool replace, mode_t mode);
 
     // Creates a symbolic link; replace as for createFile. Returns 0 or errno.
-    static int createLink(const UniqueFd& folder,
+    static int createLink(const FileHandle& folder,
                           const std::string& name,
                           const std::string& target,
                           bool replace);
 
 private:
     std::filesystem::path m_base;
-    UniqueFd m_baseFd;
+    FileHandle m_baseFd;
     int m_baseError = 0;
     // The folder opened last: items of one folder follow each other.
     ByteComponents m_cachedComponents;
-    UniqueFd m_cachedFolder;
+    FileHandle m_cachedFolder;
 };
 
 // Opens a folder outside the extraction folder that the caller named
