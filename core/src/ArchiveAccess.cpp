@@ -3,7 +3,11 @@
 #include "quor/archive/WideString.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
 #include <cctype>
+#include <charconv>
 
 namespace fs = std::filesystem;
 
@@ -16,6 +20,37 @@ bool hasExeExtension(const fs::path& p)
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".exe";
+}
+
+// The first volume missing from a split archive whose later volumes are there.
+std::optional<fs::path> gapInVolumes(const fs::path& firstVolume)
+{
+    const std::string ext = firstVolume.extension().string();
+    if (ext.size() < 2 || ext.find_first_not_of("0123456789", 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string base = firstVolume.stem().string() + ".";
+    auto volume = [&](unsigned n) {
+        std::array<char, 16> number{};
+        std::snprintf(number.data(), number.size(), "%03u", n);
+        return firstVolume.parent_path() / (base + number.data());
+    };
+    std::error_code ec;
+    unsigned present = 1;
+    while (fs::exists(volume(present + 1), ec)) {
+        ++present;
+    }
+    for (fs::directory_iterator it(firstVolume.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        unsigned number = 0;
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+            std::from_chars(name.data() + base.size(), name.data() + name.size(), number).ptr ==
+                name.data() + name.size() &&
+            number > present + 1) {
+            return volume(present + 1);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -39,6 +74,9 @@ std::string describeOpenFailure(const fs::path& archivePath,
     std::error_code ec;
     if (!fs::exists(archivePath, ec)) {
         return "The archive " + archivePath.string() + " does not exist.";
+    }
+    if (const auto missing = gapInVolumes(archivePath)) {
+        return "Cannot open the archive " + archivePath.string() + ": the volume " + missing->string() + " is missing.";
     }
     if (log.contains(archive::ErrFileNotFound) || log.clean()) {
         return "Cannot open the archive " + archivePath.string() +
