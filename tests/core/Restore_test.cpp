@@ -286,7 +286,7 @@ TEST_F(RestoreTest, DoesNotStartWhenTheProfileWouldNotFit)
     if (!fileSystem.available()) {
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     }
-    writeFile(profile / "Default" / "zeros", std::string(16U << 20U, '\0'));
+    writeFile(profile / "Default" / "zeros", std::string(6U << 20U, '\0'));
     const auto archive = ourBackup(profile, out / "b.7z", TCompressStrength::FAST);
     writeFile(small / "Profile" / "Default" / "History", "what the user has now");
     const auto before = snapshotTree(small);
