@@ -182,7 +182,7 @@ TreeSnapshot snapshotTree(const fs::path& root, bool withTimes)
             e.size = static_cast<std::uint64_t>(st.st_size);
             e.digest = hashFile(it->path());
         }
-        snap[fs::relative(it->path(), root).generic_string()] = e;
+        snap[it->path().lexically_relative(root).generic_string()] = e;
     }
     return snap;
 }
