@@ -1,0 +1,138 @@
+#include "HeadlessBrowser.h"
+
+#include "TestSupport.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace quor::test {
+
+namespace {
+
+constexpr const char* kBrowser = "/usr/bin/chromium";
+
+struct ProcessState
+{
+    char state = '?';
+    pid_t session = 0;
+};
+
+// State and session from /proc/PID/stat; the name in brackets may hold spaces.
+ProcessState readState(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto afterName = stat.rfind(')');
+    if (afterName == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(stat.substr(afterName + 1));
+    ProcessState result;
+    pid_t parent = 0;
+    pid_t group = 0;
+    fields >> result.state >> parent >> group >> result.session;
+    return result;
+}
+
+bool isRunning(pid_t pid)
+{
+    const char state = readState(pid).state;
+    return state != '?' && state != 'Z' && state != 'X';
+}
+
+std::vector<pid_t> sessionMembers(pid_t session)
+{
+    std::vector<pid_t> members;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (readState(pid).session == session && isRunning(pid)) {
+            members.push_back(pid);
+        }
+    }
+    return members;
+}
+
+template <typename Done>
+bool waitFor(std::chrono::milliseconds timeout, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+} // namespace
+
+HeadlessBrowser::HeadlessBrowser(const core::ProgramLayout& layout, const std::string& url)
+    : m_pidFile(layout.programDir() / "browser.pid")
+{
+    // Its home and temporary folders (the singleton socket's) go with the test's folder.
+    const fs::path home = layout.programDir() / "home";
+    fs::create_directories(home / "tmp");
+    writeFile(layout.browserExecutable(),
+              "#!/bin/sh\n"
+              "echo $$ > '" + m_pidFile.string() + ".tmp' && mv '" + m_pidFile.string() + ".tmp' '" +
+                  m_pidFile.string() + "'\n"
+                  "HOME='" + home.string() + "' TMPDIR='" + (home / "tmp").string() + "' exec " + kBrowser +
+                  " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
+                  " --disable-component-update --disable-sync --disable-quic --password-store=basic"
+                  " \"$@\" '" + url + "' >/dev/null 2>&1\n");
+    fs::permissions(layout.browserExecutable(), fs::perms::owner_all);
+}
+
+HeadlessBrowser::~HeadlessBrowser()
+{
+    stop(std::chrono::seconds(0));
+}
+
+bool HeadlessBrowser::isInstalled()
+{
+    return fs::exists(kBrowser);
+}
+
+pid_t HeadlessBrowser::waitUntilStarted(std::chrono::seconds timeout)
+{
+    if (!waitFor(timeout, [&] { return fs::exists(m_pidFile); })) {
+        return 0;
+    }
+    m_pid = static_cast<pid_t>(std::stol(readFile(m_pidFile)));
+    m_session = readState(m_pid).session;
+    fs::remove(m_pidFile);
+    return m_pid;
+}
+
+bool HeadlessBrowser::stop(std::chrono::seconds grace)
+{
+    if (m_pid == 0) {
+        return false;
+    }
+    kill(m_pid, SIGTERM);
+    const bool ended = waitFor(grace, [&] { return !isRunning(m_pid); });
+    // Never our own session: that would take the test down with the browser.
+    if (m_session > 0 && m_session != getsid(0)) {
+        for (const pid_t pid : sessionMembers(m_session)) {
+            kill(pid, SIGKILL);
+        }
+        waitFor(std::chrono::seconds(5), [&] { return sessionMembers(m_session).empty(); });
+    }
+    m_pid = 0;
+    m_session = 0;
+    return ended;
+}
+
+} // namespace quor::test
