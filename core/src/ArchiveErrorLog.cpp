@@ -42,12 +42,19 @@ bool ArchiveErrorLog::contains(std::int32_t code) const
     return std::any_of(m_entries.begin(), m_entries.end(), [code](const Entry& e) { return e.code == code; });
 }
 
+void ArchiveErrorLog::showPathsRelativeTo(const std::filesystem::path& folder)
+{
+    m_hiddenPrefix = archive::toWide(folder / "");
+}
+
 std::string ArchiveErrorLog::describe(std::int32_t result) const
 {
     std::vector<std::string> parts;
     for (std::size_t i = 0; i < m_entries.size() && i < kReportsShown; ++i) {
         const auto& e = m_entries[i];
-        parts.push_back(e.file.empty() ? e.message : e.message + ": " + archive::toBytes(e.file));
+        const bool below = !m_hiddenPrefix.empty() && e.file.starts_with(m_hiddenPrefix);
+        const std::wstring file = below ? e.file.substr(m_hiddenPrefix.size()) : e.file;
+        parts.push_back(file.empty() ? e.message : e.message + ": " + archive::toBytes(file));
     }
     if (m_entries.size() > kReportsShown) {
         parts.push_back("and " + std::to_string(m_entries.size() - kReportsShown) + " more errors");

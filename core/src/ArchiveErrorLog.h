@@ -3,6 +3,7 @@
 #include "quor/archive/SevenZipArchive.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
 
     bool cancelled() const { return contains(archive::ErrUserCanceled); }
 
+    // Reports name the files written below folder by their path inside it:
+    // a staging folder's name means nothing to the user.
+    void showPathsRelativeTo(const std::filesystem::path& folder);
+
     // What went wrong, for the user: the component's reports with their
     // files, the system's error and the engine's result code.
     std::string describe(std::int32_t result) const;
@@ -46,6 +51,7 @@ private:
     archive::TSevenZip& m_zip;
     archive::T7zMessageEvent m_previous;
     std::vector<Entry> m_entries;
+    std::wstring m_hiddenPrefix;
 };
 
 // The engine's result code as text, e.g. "engine error 0x80004005 (unspecified failure)".

@@ -59,6 +59,7 @@ SpaceDemand demandOf(const std::vector<ArchiveItem>& items)
 Outcome extractInto(archive::TSevenZip& zip, const RestoreRequest& request, const fs::path& folder)
 {
     ArchiveErrorLog log(zip);
+    log.showPathsRelativeTo(folder);
     aimAtArchive(zip, request.archivePath, request.password);
     zip.Files().Clear();
     zip.SetExtrBaseDir(archive::toWide(folder));

@@ -165,6 +165,7 @@ TEST_P(DamagedArchive, LeavesTheProfileExactlyAsItWasAndNoStagingFolder)
 
     EXPECT_FALSE(outcome.succeeded());
     EXPECT_NE(outcome.message().find("The profile was not changed."), std::string::npos) << outcome.message();
+    EXPECT_EQ(outcome.message().find(".Current.restore-"), std::string::npos) << "names the staging folder";
     EXPECT_EQ(describeDifference(before, snapshotTree(current)), "");
     EXPECT_TRUE(besideTheProfile(dir.path()).empty());
 }
