@@ -24,8 +24,8 @@ constexpr std::string_view kPrivacyFileContent = "1\r\n";
         "Cannot write the privacy file " + privacyFile.string() + ": " + std::strerror(error);
     std::error_code ec;
     if (error == ENOENT && !fs::is_directory(privacyFile.parent_path(), ec)) {
-        message += " (the browser folder " + privacyFile.parent_path().string() +
-                   " is missing; the tool must sit beside the Quor folder)";
+        message += ". The browser folder " + privacyFile.parent_path().string() +
+                   " is missing: keep this tool beside the Quor folder";
     }
     throw std::runtime_error(message);
 }
