@@ -9,7 +9,6 @@
 #include "quor/archive/WideString.h"
 #include "quor/core/Restore.h"
 
-#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
@@ -48,6 +47,22 @@ fs::path folderOf(const fs::path& file)
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+// The name an SFX archive gets: the extension replaced by ".exe".
+fs::path withExeExtension(const fs::path& p)
+{
+    std::string name = p.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        name.resize(dot);
+    }
+    return p.parent_path() / (name + ".exe");
+}
+
+fs::path finalArchiveName(const BackupRequest& request)
+{
+    return request.sfx ? withExeExtension(request.archivePath) : request.archivePath;
+}
+
 std::optional<std::string> refusal(const BackupRequest& request)
 {
     std::error_code ec;
@@ -61,31 +76,21 @@ std::optional<std::string> refusal(const BackupRequest& request)
     if (request.archivePath.empty()) {
         return std::string("No archive name was given.");
     }
-    const fs::path folder = folderOf(request.archivePath);
+    const fs::path archive = finalArchiveName(request);
+    const fs::path folder = folderOf(archive);
     if (!fs::exists(folder, ec)) {
         return "The folder " + folder.string() + " does not exist. Create it, or choose another place for the archive.";
     }
     if (!fs::is_directory(folder, ec)) {
         return folder.string() + " is not a folder. Choose another place for the archive.";
     }
-    if (fs::is_directory(request.archivePath, ec)) {
-        return request.archivePath.string() + " is a folder. Give the archive a file name.";
+    if (fs::is_directory(archive, ec)) {
+        return archive.string() + " is a folder. Give the archive a file name.";
     }
     if (isInside(folder, profile)) {
         return std::string("The archive cannot be saved inside the profile folder it backs up.");
     }
     return std::nullopt;
-}
-
-// The name an SFX archive gets: the extension replaced by ".exe".
-fs::path withExeExtension(const fs::path& p)
-{
-    std::string name = p.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        name.resize(dot);
-    }
-    return p.parent_path() / (name + ".exe");
 }
 
 std::optional<std::string> configure(archive::TSevenZip& zip, const BackupRequest& request)
@@ -139,7 +144,7 @@ Outcome writeAndTest(archive::TSevenZip& zip, PendingArchive& pending, bool self
             const OwnerOnlyNewFiles ownerOnly;
             result = zip.Add();
         } catch (const archive::SilentAbort&) {
-            return Outcome::failure("Could not create the archive: " + std::string(std::strerror(zip.LastError())) + ".");
+            return Outcome::failure("Could not create the archive: " + log.describe(-1) + ".");
         }
         if (log.cancelled()) {
             return Outcome::cancelled("The backup was cancelled; no archive was written.");
@@ -182,7 +187,7 @@ Outcome backupProfile(archive::TSevenZip& zip, const BackupRequest& request)
     if (auto reason = configure(zip, request)) {
         return Outcome::failure(*reason);
     }
-    const fs::path finalName = request.sfx ? withExeExtension(request.archivePath) : request.archivePath;
+    const fs::path finalName = finalArchiveName(request);
     (void)removePendingArchivesOfDeadRuns(folderOf(finalName));
     try {
         PendingArchive pending(finalName);
