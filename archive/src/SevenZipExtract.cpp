@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
 
-bool hasExeExtension(const std::wstring& name) { return equalIgnoringCase(extensionOf(name), L".EXE"); }
+bool hasExeExtension(const std::wstring& name)
+{
+    return equalIgnoringCase(extensionOf(name), L".EXE");
+}
 
 // Clears a pending cancel request when a run ends, whatever the outcome.
 class CancelReset
@@ -26,8 +29,7 @@ class CancelReset
 public:
     explicit CancelReset(TSevenZip::Impl& owner)
         : m_owner(owner)
-    {
-    }
+    {}
 
     ~CancelReset() { m_owner.FMainCancel = false; }
 
@@ -74,7 +76,8 @@ ChosenItems chooseItems(const TWideStringArray& entries, const extract::ArchiveI
             chosen.valid = false;
             return chosen;
         }
-        chosen.totalSize += static_cast<std::int64_t>(items.size(static_cast<std::uint32_t>(index)));
+        chosen.totalSize +=
+            static_cast<std::int64_t>(items.size(static_cast<std::uint32_t>(index)));
         chosen.indices.push_back(static_cast<std::uint32_t>(index));
     }
     std::sort(chosen.indices.begin(), chosen.indices.end());
@@ -138,11 +141,11 @@ std::int32_t TSevenZip::Extract(bool TestArchive)
         }
         const auto callback = makeObject<TMyArchiveExtractCallback>(
             d, items, static_cast<std::int64_t>(entries.size()));
-        const abi::HRESULT engineResult =
-            d.inA->Extract(entries.empty() ? nullptr : chosen.indices.data(),
-                           entries.empty() ? kAllItems : static_cast<std::uint32_t>(chosen.indices.size()),
-                           TestArchive ? 1 : 0,
-                           callback.get());
+        const abi::HRESULT engineResult = d.inA->Extract(
+            entries.empty() ? nullptr : chosen.indices.data(),
+            entries.empty() ? kAllItems : static_cast<std::uint32_t>(chosen.indices.size()),
+            TestArchive ? 1 : 0,
+            callback.get());
         d.guarded([&] {
             callback->finish();
             return abi::S_OK;

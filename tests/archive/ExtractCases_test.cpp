@@ -70,7 +70,10 @@ struct ExtractCase
     Files expected; // every file below the target folder afterwards
 };
 
-void oldA(const SmallArchive& a) { test::writeFile(a.out() / "a.txt", "old"); }
+void oldA(const SmallArchive& a)
+{
+    test::writeFile(a.out() / "a.txt", "old");
+}
 
 Files allWith(const std::string& name, const std::string& content)
 {
@@ -161,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"handlerAgreesToOverwrite",
                     [](TSevenZip& z, const SmallArchive& a) {
                         oldA(a);
-                        z.OnExtractOverwrite = [](TSevenZip&, const std::wstring&, bool& doOverwrite) {
-                            EXPECT_FALSE(doOverwrite);
-                            doOverwrite = true;
-                        };
+                        z.OnExtractOverwrite =
+                            [](TSevenZip&, const std::wstring&, bool& doOverwrite) {
+                                EXPECT_FALSE(doOverwrite);
+                                doOverwrite = true;
+                            };
                     },
                     false,
                     0,
@@ -185,23 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     0,
                     Files{{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}, {"d.TXT", "D"}}},
-        ExtractCase{"baseWithTrailingSlash",
-                    [](TSevenZip& z, const SmallArchive& a) { z.SetExtrBaseDir(toWide(a.out()) + L"/"); },
-                    false,
-                    0,
-                    0,
-                    kAll},
+        ExtractCase{
+            "baseWithTrailingSlash",
+            [](TSevenZip& z, const SmallArchive& a) { z.SetExtrBaseDir(toWide(a.out()) + L"/"); },
+            false,
+            0,
+            0,
+            kAll},
         ExtractCase{"renamedByHandler",
                     [](TSevenZip& z, const SmallArchive&) {
                         z.Files().AddString(L"dir/b.txt");
-                        z.OnSetExtractName = [](TSevenZip&, std::uint32_t, std::wstring& name) { name += L".bak"; };
+                        z.OnSetExtractName = [](TSevenZip&, std::uint32_t, std::wstring& name) {
+                            name += L".bak";
+                        };
                     },
                     false,
                     0,
                     0,
                     Files{{"dir/b.txt.bak", "B"}}},
         ExtractCase{"excludedNames",
-                    [](TSevenZip& z, const SmallArchive&) { z.SetExcludedNames({L"b.txt", L"a.txt"}); },
+                    [](TSevenZip& z, const SmallArchive&) {
+                        z.SetExcludedNames({L"b.txt", L"a.txt"});
+                    },
                     false,
                     0,
                     0,
@@ -213,7 +222,9 @@ std::vector<std::wstring> targetNames(const SmallArchive& archive, const std::ws
 {
     TSevenZip zip;
     std::vector<std::wstring> names;
-    zip.OnSetExtractName = [&](TSevenZip&, std::uint32_t, std::wstring& name) { names.push_back(name); };
+    zip.OnSetExtractName = [&](TSevenZip&, std::uint32_t, std::wstring& name) {
+        names.push_back(name);
+    };
     zip.SetSZFileName(toWide(archive.archive()));
     zip.SetExtrBaseDir(base);
     zip.SetExtractOptions({ExtractOverwrite});
@@ -257,11 +268,14 @@ TEST(ExtractTargets, TestNamesTheStoredPaths)
     const SmallArchive archive;
     TSevenZip zip;
     std::vector<std::wstring> started;
-    zip.OnExtractfile = [&](TSevenZip&, const std::wstring& name, std::int64_t) { started.push_back(name); };
+    zip.OnExtractfile = [&](TSevenZip&, const std::wstring& name, std::int64_t) {
+        started.push_back(name);
+    };
     zip.SetSZFileName(toWide(archive.archive()));
     zip.SetExtrBaseDir(toWide(archive.out()));
     EXPECT_EQ(zip.Extract(true), 0);
-    const std::vector<std::wstring> stored{L"", L"a.txt", L"dir", L"dir/b.txt", L"dir/c.txt", L"Dir2", L"Dir2/d.TXT"};
+    const std::vector<std::wstring> stored{
+        L"", L"a.txt", L"dir", L"dir/b.txt", L"dir/c.txt", L"Dir2", L"Dir2/d.TXT"};
     ASSERT_FALSE(started.empty());
     for (const auto& name : started) {
         EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << toBytes(name);
@@ -274,8 +288,15 @@ TEST(ExtractTargets, ListReportsEveryItem)
     const SmallArchive archive;
     TSevenZip zip;
     std::map<std::wstring, std::int64_t> sizes;
-    zip.OnListfile = [&](TSevenZip&, const std::wstring& name, std::int64_t, std::int64_t size, std::int64_t,
-                         std::int64_t, std::int64_t, const std::wstring&, double time) {
+    zip.OnListfile = [&](TSevenZip&,
+                         const std::wstring& name,
+                         std::int64_t,
+                         std::int64_t size,
+                         std::int64_t,
+                         std::int64_t,
+                         std::int64_t,
+                         const std::wstring&,
+                         double time) {
         sizes[name] = size;
         EXPECT_GT(time, 40000.0); // a date after 2009 in days since 1899-12-30
     };

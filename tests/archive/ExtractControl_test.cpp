@@ -16,7 +16,8 @@ using test::TempDir;
 
 std::size_t openDescriptors()
 {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // An archive of several files, each large enough for progress reports.
@@ -26,7 +27,8 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 4; ++i) {
-            test::writeFile(m_dir / "source" / ("file" + std::to_string(i)), std::string(200000, static_cast<char>('a' + i)));
+            test::writeFile(m_dir / "source" / ("file" + std::to_string(i)),
+                            std::string(200000, static_cast<char>('a' + i)));
         }
         test::sevenZipAdd(m_dir / "x.7z", m_dir / "source", {"-ms=off", "-mx=0"});
         m_zip.SetSZFileName(toWide(m_dir / "x.7z"));
@@ -59,13 +61,17 @@ TEST_F(ControlArchive, HandlerExceptionPassesThroughAfterTheArchiveIsClosed)
 
 TEST_F(ControlArchive, RenameHandlerExceptionPassesThrough)
 {
-    m_zip.OnSetExtractName = [](TSevenZip&, std::uint32_t, std::wstring&) { throw HandlerError("rename"); };
+    m_zip.OnSetExtractName = [](TSevenZip&, std::uint32_t, std::wstring&) {
+        throw HandlerError("rename");
+    };
     EXPECT_THROW(m_zip.Extract(false), HandlerError);
 }
 
 TEST_F(ControlArchive, CancelFromAProgressHandlerStopsTheRun)
 {
-    m_zip.OnProgress = [](TSevenZip& z, const std::wstring&, std::int64_t, std::int64_t) { z.Cancel(); };
+    m_zip.OnProgress = [](TSevenZip& z, const std::wstring&, std::int64_t, std::int64_t) {
+        z.Cancel();
+    };
     EXPECT_NE(m_zip.Extract(false), 0);
     EXPECT_EQ(m_log.count(ErrUserCanceled), 1U) << m_log.describe();
     EXPECT_EQ(m_zip.ErrCode(), ErrUserCanceled);

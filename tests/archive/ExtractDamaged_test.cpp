@@ -27,7 +27,9 @@ std::string noise(std::size_t size, std::uint32_t seed)
 
 // Writes an archive of a few files with `7z a` and the given options; returns
 // the path to open.
-fs::path makeArchive(const TempDir& dir, const std::vector<std::string>& options, const std::string& name = "x.7z")
+fs::path makeArchive(const TempDir& dir,
+                     const std::vector<std::string>& options,
+                     const std::string& name = "x.7z")
 {
     test::writeFile(dir / "source/first.bin", noise(40000, 1));
     test::writeFile(dir / "source/second.bin", noise(40000, 2));
@@ -81,72 +83,78 @@ TEST_P(ExtractDamaged, FailsClearlyNeverWithSuccess)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     ExtractDamaged,
-    ::testing::Values(
-        DamageCase{"flippedDataByte",
-                   [](const TempDir& d) {
-                       const fs::path a = makeArchive(d, {"-ms=off", "-mx=1"});
-                       flipByteAt(a, 32 + 20000);
-                       return a;
-                   },
-                   L"",
-                   {ErrDataError, ErrCrcError}},
-        DamageCase{"truncated",
-                   [](const TempDir& d) {
-                       const fs::path a = makeArchive(d, {});
-                       fs::resize_file(a, fs::file_size(a) / 2);
-                       return a;
-                   },
-                   L"",
-                   {ErrFileNotFound}},
-        DamageCase{"notAnArchive",
-                   [](const TempDir& d) {
-                       test::writeFile(d / "x.7z", noise(5000, 3));
-                       return d / "x.7z";
-                   },
-                   L"",
-                   {ErrFileNotFound}},
-        DamageCase{"missing", [](const TempDir& d) { return d / "missing.7z"; }, L"", {ErrFileNotFound}},
-        DamageCase{"exeWithoutArchive",
-                   [](const TempDir& d) {
-                       test::writeFile(d / "backup.EXE", noise(200000, 4));
-                       return d / "backup.EXE";
-                   },
-                   L"",
-                   {ErrNotSfxArchive}},
-        DamageCase{"wrongPasswordForHeaders",
-                   [](const TempDir& d) { return makeArchive(d, {"-mhe=on", "-pright"}); },
-                   L"wrong",
-                   {ErrFileNotFound}},
-        DamageCase{"noPasswordForHeaders",
-                   [](const TempDir& d) { return makeArchive(d, {"-mhe=on", "-pright"}); },
-                   L"",
-                   {ErrFileNotFound}},
-        DamageCase{"wrongPasswordForData",
-                   [](const TempDir& d) { return makeArchive(d, {"-pright"}); },
-                   L"wrong",
-                   {ErrDataError, ErrCrcError}},
-        DamageCase{"noPasswordForData",
-                   [](const TempDir& d) { return makeArchive(d, {"-pright"}); },
-                   L"",
-                   {ErrDataError, ErrCrcError}},
-        DamageCase{"missingVolume",
-                   [](const TempDir& d) {
-                       makeArchive(d, {"-v20k", "-mx=0"});
-                       fs::remove(d / "x.7z.002");
-                       return d / "x.7z.001";
-                   },
-                   L"",
-                   {ErrDataError, ErrCrcError, ErrFileNotFound}},
-        DamageCase{"missingLastVolume",
-                   [](const TempDir& d) {
-                       makeArchive(d, {"-v20k", "-mx=0"});
-                       EXPECT_TRUE(fs::exists(d / "x.7z.004"));
-                       EXPECT_FALSE(fs::exists(d / "x.7z.005"));
-                       fs::remove(d / "x.7z.004");
-                       return d / "x.7z.001";
-                   },
-                   L"",
-                   {ErrDataError, ErrCrcError, ErrFileNotFound}}),
+    ::testing::Values(DamageCase{"flippedDataByte",
+                                 [](const TempDir& d) {
+                                     const fs::path a = makeArchive(d, {"-ms=off", "-mx=1"});
+                                     flipByteAt(a, 32 + 20000);
+                                     return a;
+                                 },
+                                 L"",
+                                 {ErrDataError, ErrCrcError}},
+                      DamageCase{"truncated",
+                                 [](const TempDir& d) {
+                                     const fs::path a = makeArchive(d, {});
+                                     fs::resize_file(a, fs::file_size(a) / 2);
+                                     return a;
+                                 },
+                                 L"",
+                                 {ErrFileNotFound}},
+                      DamageCase{"notAnArchive",
+                                 [](const TempDir& d) {
+                                     test::writeFile(d / "x.7z", noise(5000, 3));
+                                     return d / "x.7z";
+                                 },
+                                 L"",
+                                 {ErrFileNotFound}},
+                      DamageCase{"missing",
+                                 [](const TempDir& d) { return d / "missing.7z"; },
+                                 L"",
+                                 {ErrFileNotFound}},
+                      DamageCase{"exeWithoutArchive",
+                                 [](const TempDir& d) {
+                                     test::writeFile(d / "backup.EXE", noise(200000, 4));
+                                     return d / "backup.EXE";
+                                 },
+                                 L"",
+                                 {ErrNotSfxArchive}},
+                      DamageCase{"wrongPasswordForHeaders",
+                                 [](const TempDir& d) {
+                                     return makeArchive(d, {"-mhe=on", "-pright"});
+                                 },
+                                 L"wrong",
+                                 {ErrFileNotFound}},
+                      DamageCase{"noPasswordForHeaders",
+                                 [](const TempDir& d) {
+                                     return makeArchive(d, {"-mhe=on", "-pright"});
+                                 },
+                                 L"",
+                                 {ErrFileNotFound}},
+                      DamageCase{"wrongPasswordForData",
+                                 [](const TempDir& d) { return makeArchive(d, {"-pright"}); },
+                                 L"wrong",
+                                 {ErrDataError, ErrCrcError}},
+                      DamageCase{"noPasswordForData",
+                                 [](const TempDir& d) { return makeArchive(d, {"-pright"}); },
+                                 L"",
+                                 {ErrDataError, ErrCrcError}},
+                      DamageCase{"missingVolume",
+                                 [](const TempDir& d) {
+                                     makeArchive(d, {"-v20k", "-mx=0"});
+                                     fs::remove(d / "x.7z.002");
+                                     return d / "x.7z.001";
+                                 },
+                                 L"",
+                                 {ErrDataError, ErrCrcError, ErrFileNotFound}},
+                      DamageCase{"missingLastVolume",
+                                 [](const TempDir& d) {
+                                     makeArchive(d, {"-v20k", "-mx=0"});
+                                     EXPECT_TRUE(fs::exists(d / "x.7z.004"));
+                                     EXPECT_FALSE(fs::exists(d / "x.7z.005"));
+                                     fs::remove(d / "x.7z.004");
+                                     return d / "x.7z.001";
+                                 },
+                                 L"",
+                                 {ErrDataError, ErrCrcError, ErrFileNotFound}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A CRC error on one item followed by a sound item: ErrCode ends at 0 as it

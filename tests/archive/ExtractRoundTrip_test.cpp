@@ -82,7 +82,9 @@ TEST_P(ExtractRoundTrip, RestoresTheTreeExactly)
     zip.SetPassword(std::wstring(row.password));
     ASSERT_EQ(zip.Extract(false), 0) << log.describe();
     EXPECT_TRUE(log.messages().empty()) << log.describe();
-    EXPECT_EQ(test::describeDifference(test::snapshotTree(dir / "source"), test::snapshotTree(dir / "restored")), "");
+    EXPECT_EQ(test::describeDifference(test::snapshotTree(dir / "source"),
+                                       test::snapshotTree(dir / "restored")),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,8 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoundTripCase{"plain", {"-ms=off"}, "backup.7z", "backup.7z", L""},
                       RoundTripCase{"solid", {"-ms=on", "-mx=9"}, "backup.7z", "backup.7z", L""},
                       RoundTripCase{"stored", {"-mx=0"}, "backup.7z", "backup.7z", L""},
-                      RoundTripCase{"encryptedHeaders", {"-mhe=on", "-pSecret pass"}, "backup.7z", "backup.7z", L"Secret pass"},
-                      RoundTripCase{"encryptedData", {"-pSecret"}, "backup.7z", "backup.7z", L"Secret"},
+                      RoundTripCase{"encryptedHeaders",
+                                    {"-mhe=on", "-pSecret pass"},
+                                    "backup.7z",
+                                    "backup.7z",
+                                    L"Secret pass"},
+                      RoundTripCase{
+                          "encryptedData", {"-pSecret"}, "backup.7z", "backup.7z", L"Secret"},
                       RoundTripCase{"split", {"-v10k"}, "backup.7z", "backup.7z.001", L""},
                       RoundTripCase{"selfExtracting", {"-sfx"}, "backup.exe", "backup.exe", L""}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -122,7 +129,8 @@ TEST(ExtractFidelity, SevenZipReadsBackWhatItWrote)
     zip.SetSZFileName(toWide(dir / "x.7z"));
     zip.SetExtrBaseDir(toWide(dir / "restored"));
     ASSERT_EQ(zip.Extract(false), 0);
-    const auto r = test::run7z({"x", "-bd", "-snl", "-o" + (dir / "again").string(), (dir / "x.7z").string()});
+    const auto r =
+        test::run7z({"x", "-bd", "-snl", "-o" + (dir / "again").string(), (dir / "x.7z").string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(test::describeDifference(test::snapshotTree(dir / "again", false),
                                        test::snapshotTree(dir / "restored", false)),

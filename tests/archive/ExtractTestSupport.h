@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "TestSupport.h"
@@ -45,7 +45,10 @@ class MessageLog
 public:
     explicit MessageLog(archive::TSevenZip& zip)
     {
-        zip.OnMessage = [this](archive::TSevenZip&, std::int32_t code, const std::string&, const std::wstring& name) {
+        zip.OnMessage = [this](archive::TSevenZip&,
+                               std::int32_t code,
+                               const std::string&,
+                               const std::wstring& name) {
             m_messages.push_back({code, name});
         };
     }
@@ -54,8 +57,10 @@ public:
 
     std::size_t count(std::int32_t code) const
     {
-        return static_cast<std::size_t>(std::count_if(
-            m_messages.begin(), m_messages.end(), [code](const Message& m) { return m.code == code; }));
+        return static_cast<std::size_t>(
+            std::count_if(m_messages.begin(), m_messages.end(), [code](const Message& m) {
+                return m.code == code;
+            }));
     }
 
     std::string describe() const

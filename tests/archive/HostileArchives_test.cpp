@@ -71,7 +71,7 @@ struct HostileCase
     std::string_view name;
     std::function<void(const HostileSetup&)> build;
     std::set<std::string> expected; // every entry below the target folder afterwards
-    std::size_t refused;           // items reported with ErrUnsafePath
+    std::size_t refused;            // items reported with ErrUnsafePath
     ExtractOpts options;
 };
 
@@ -113,12 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
     Table,
     HostileArchives,
     ::testing::Values(
-        HostileCase{"absolutePath", [](const HostileSetup& s) { s.storeFileAs("/abs.txt"); }, {"abs.txt"}, 0, {}},
-        HostileCase{"doubleSlashPath", [](const HostileSetup& s) { s.storeFileAs("//abs.txt"); }, {"abs.txt"}, 0, {}},
-        HostileCase{"parentPath", [](const HostileSetup& s) { s.storeFileAs("../x.txt"); }, {"x.txt"}, 0, {}},
-        HostileCase{"innerParents", [](const HostileSetup& s) { s.storeFileAs("a/../../x.txt"); }, {"a", "a/x.txt"}, 0, {}},
-        HostileCase{"backslashParents", [](const HostileSetup& s) { s.storeFileAs("..\\..\\x.txt"); }, {"x.txt"}, 0, {}},
-        HostileCase{"onlyParents", [](const HostileSetup& s) { s.storeFileAs("../.."); }, {}, 1, {}},
+        HostileCase{"absolutePath",
+                    [](const HostileSetup& s) { s.storeFileAs("/abs.txt"); },
+                    {"abs.txt"},
+                    0,
+                    {}},
+        HostileCase{"doubleSlashPath",
+                    [](const HostileSetup& s) { s.storeFileAs("//abs.txt"); },
+                    {"abs.txt"},
+                    0,
+                    {}},
+        HostileCase{"parentPath",
+                    [](const HostileSetup& s) { s.storeFileAs("../x.txt"); },
+                    {"x.txt"},
+                    0,
+                    {}},
+        HostileCase{"innerParents",
+                    [](const HostileSetup& s) { s.storeFileAs("a/../../x.txt"); },
+                    {"a", "a/x.txt"},
+                    0,
+                    {}},
+        HostileCase{"backslashParents",
+                    [](const HostileSetup& s) { s.storeFileAs("..\\..\\x.txt"); },
+                    {"x.txt"},
+                    0,
+                    {}},
+        HostileCase{
+            "onlyParents", [](const HostileSetup& s) { s.storeFileAs("../.."); }, {}, 1, {}},
         HostileCase{"linkOutThenFileThroughIt",
                     [](const HostileSetup& s) {
                         s.storeLink("link", "../outside");
@@ -161,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlantedCase
 {
     std::string_view name;
-    std::string planted;     // link below the target folder, pointing outside
+    std::string planted; // link below the target folder, pointing outside
     std::string plantedTarget;
-    std::string stored;      // the archive's file
+    std::string stored; // the archive's file
     std::size_t refused;
 };
 
@@ -194,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table,
     PlantedLinks,
     ::testing::Values(PlantedCase{"folderLink", "dir", "../outside", "dir/victim", 1},
-                      PlantedCase{"fileLinkIsReplaced", "victim", "../outside/victim", "victim", 0}),
+                      PlantedCase{
+                          "fileLinkIsReplaced", "victim", "../outside/victim", "victim", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

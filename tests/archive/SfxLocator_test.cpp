@@ -21,7 +21,8 @@ constexpr std::string_view kSignature = "7z\xBC\xAF\x27\x1C";
 std::string smallArchive(const TempDir& dir)
 {
     test::writeFile(dir / "payload/a.txt", "payload");
-    const auto r = test::run7z({"a", "-bd", (dir / "small.7z").string(), (dir / "payload").string()});
+    const auto r =
+        test::run7z({"a", "-bd", (dir / "small.7z").string(), (dir / "payload").string()});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return test::readFile(dir / "small.7z");
 }
@@ -41,8 +42,8 @@ std::string peStub(std::size_t sectionEnd)
     stub[1] = 'Z';
     putUint(stub, 60, 64, 4);
     stub.replace(64, 4, std::string("PE\0\0", 4));
-    putUint(stub, 64 + 6, 1, 2);     // one section
-    putUint(stub, 64 + 20, 0, 2);    // no optional header
+    putUint(stub, 64 + 6, 1, 2);  // one section
+    putUint(stub, 64 + 20, 0, 2); // no optional header
     const std::size_t section = 64 + 24;
     putUint(stub, section + 16, static_cast<std::uint32_t>(sectionEnd - 512), 4);
     putUint(stub, section + 20, 512, 4);
@@ -52,7 +53,10 @@ std::string peStub(std::size_t sectionEnd)
 std::string elfStub(std::size_t size)
 {
     std::string stub(size, '\0');
-    stub.replace(0, 4, "\x7F" "ELF");
+    stub.replace(0,
+                 4,
+                 "\x7F"
+                 "ELF");
     // The signature's bytes inside the stub, without a valid header after them.
     stub.replace(1000, kSignature.size(), kSignature);
     return stub;
@@ -65,7 +69,10 @@ struct SfxCase
     std::optional<std::int64_t> expected;
 };
 
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string zeros(std::size_t n)
+{
+    return std::string(n, '\0');
+}
 
 class FindSfxArchive : public ::testing::TestWithParam<SfxCase>
 {};
@@ -81,28 +88,28 @@ TEST_P(FindSfxArchive, FindsTheArchiveBehindTheStub)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     FindSfxArchive,
-    ::testing::Values(
-        SfxCase{"insideWindow", [] { return zeros(120000); }, 120000},
-        SfxCase{"windowStart", [] { return zeros(65536); }, 65536},
-        SfxCase{"lastWindowPosition", [] { return zeros(147450); }, 147450},
-        SfxCase{"pastWindow", [] { return zeros(147451); }, std::nullopt},
-        SfxCase{"beforeWindow", [] { return zeros(1000); }, std::nullopt},
-        SfxCase{"signatureWithoutHeaderFirst",
-                [] {
-                    std::string s = zeros(100000);
-                    s.replace(70000, kSignature.size(), kSignature);
-                    return s;
-                },
-                100000},
-        SfxCase{"peSectionEnd", [] { return peStub(200000); }, 200000},
-        SfxCase{"elfStubLargerThanWindow", [] { return elfStub(600000); }, 600000}),
+    ::testing::Values(SfxCase{"insideWindow", [] { return zeros(120000); }, 120000},
+                      SfxCase{"windowStart", [] { return zeros(65536); }, 65536},
+                      SfxCase{"lastWindowPosition", [] { return zeros(147450); }, 147450},
+                      SfxCase{"pastWindow", [] { return zeros(147451); }, std::nullopt},
+                      SfxCase{"beforeWindow", [] { return zeros(1000); }, std::nullopt},
+                      SfxCase{"signatureWithoutHeaderFirst",
+                              [] {
+                                  std::string s = zeros(100000);
+                                  s.replace(70000, kSignature.size(), kSignature);
+                                  return s;
+                              },
+                              100000},
+                      SfxCase{"peSectionEnd", [] { return peStub(200000); }, 200000},
+                      SfxCase{"elfStubLargerThanWindow", [] { return elfStub(600000); }, 600000}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FindSfxArchive, FindsTheArchiveBehindThePackagedLinuxStub)
 {
     TempDir dir;
     test::writeFile(dir / "payload/a.txt", "payload");
-    const auto r = test::run7z({"a", "-bd", "-sfx", (dir / "backup.exe").string(), (dir / "payload").string()});
+    const auto r = test::run7z(
+        {"a", "-bd", "-sfx", (dir / "backup.exe").string(), (dir / "payload").string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto stubSize = static_cast<std::int64_t>(fs::file_size("/usr/lib/p7zip/7zCon.sfx"));
     EXPECT_EQ(findSfxArchive(dir / "backup.exe"), stubSize);

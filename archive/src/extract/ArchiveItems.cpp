@@ -104,7 +104,8 @@ ItemInfo ArchiveItems::info(std::uint32_t index) const
     const bool flaggedDir = read(index, abi::kpidIsDir, [](const abi::PROPVARIANT& v) {
         return v.vt == abi::VT_BOOL && v.boolVal != abi::VARIANT_FALSE;
     });
-    item.isDir = flaggedDir || (item.meta.attributes && (*item.meta.attributes & kAttributeDirectory) != 0);
+    item.isDir =
+        flaggedDir || (item.meta.attributes && (*item.meta.attributes & kAttributeDirectory) != 0);
     return item;
 }
 

@@ -27,8 +27,7 @@ public:
     ArchiveItems(const Engine& engine, abi::IInArchive& archive)
         : m_engine(engine)
         , m_archive(archive)
-    {
-    }
+    {}
 
     std::uint32_t count() const;
 

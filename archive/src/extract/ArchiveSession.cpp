@@ -10,7 +10,10 @@ ArchiveSession::ArchiveSession(TSevenZip::Impl& owner)
     m_owner.inA->Close();
 }
 
-ArchiveSession::~ArchiveSession() { close(); }
+ArchiveSession::~ArchiveSession()
+{
+    close();
+}
 
 abi::HRESULT ArchiveSession::open(abi::IArchiveOpenCallback* callback)
 {

@@ -52,8 +52,7 @@ TMyArchiveExtractCallback::TMyArchiveExtractCallback(TSevenZip::Impl& owner,
     , FFilestoextract(filesListed)
     , FPassword(owner.FPassword)
     , m_filesListed(filesListed)
-{
-}
+{}
 
 abi::HRESULT TMyArchiveExtractCallback::SetTotal(std::uint64_t total) noexcept
 {
@@ -71,7 +70,8 @@ abi::HRESULT TMyArchiveExtractCallback::SetCompleted(const std::uint64_t* comple
         if (FProgressFilePos == 0) {
             FSevenzip.fireExtractfile(FProgressFile, FProgressFileSize);
         }
-        const std::int64_t value = completeValue ? static_cast<std::int64_t>(*completeValue) : FLastPos;
+        const std::int64_t value =
+            completeValue ? static_cast<std::int64_t>(*completeValue) : FLastPos;
         FProgressFilePos += value - FLastPos;
         FLastPos = value;
         FSevenzip.fireProgress(FProgressFile, value, FProgressFilePos);
@@ -224,7 +224,8 @@ abi::HRESULT TMyArchiveExtractCallback::PrepareOperation(std::int32_t /*askExtra
     return abi::S_OK;
 }
 
-abi::HRESULT TMyArchiveExtractCallback::SetOperationResult(std::int32_t resultEOperationResult) noexcept
+abi::HRESULT
+TMyArchiveExtractCallback::SetOperationResult(std::int32_t resultEOperationResult) noexcept
 {
     return FSevenzip.guarded([&] {
         reportOperationResult(resultEOperationResult);
@@ -316,9 +317,10 @@ void TMyArchiveExtractCallback::finishLink(PendingItem& pending)
 void TMyArchiveExtractCallback::dateFolders()
 {
     // Deepest first: dating a folder must come after everything below it.
-    std::stable_sort(m_folders.begin(), m_folders.end(), [](const DatedFolder& a, const DatedFolder& b) {
-        return a.where.components.size() > b.where.components.size();
-    });
+    std::stable_sort(
+        m_folders.begin(), m_folders.end(), [](const DatedFolder& a, const DatedFolder& b) {
+            return a.where.components.size() > b.where.components.size();
+        });
     for (const DatedFolder& folder : m_folders) {
         const Placed placed = openFolder(folder.where, false);
         const int error = placed.ok() ? applyToFolder(placed.fd.get(), folder.meta) : placed.error;
@@ -333,8 +335,10 @@ TMyArchiveExtractCallback::Target TMyArchiveExtractCallback::locate(const std::w
 {
     Target where;
     where.path = path;
-    if (path.starts_with(FExtractDirectory) && !(FExtractDirectory.empty() && path.starts_with(L'/'))) {
-        const PathComponents rest = splitPath(std::wstring_view(path).substr(FExtractDirectory.size()));
+    if (path.starts_with(FExtractDirectory) &&
+        !(FExtractDirectory.empty() && path.starts_with(L'/'))) {
+        const PathComponents rest =
+            splitPath(std::wstring_view(path).substr(FExtractDirectory.size()));
         if (!rest.empty() && std::all_of(rest.begin(), rest.end(), isPlainComponent)) {
             where.inTree = true;
             where.components = toByteComponents(rest);
@@ -355,7 +359,8 @@ Placed TMyArchiveExtractCallback::openFolder(const Target& where, bool create)
         return openNamedFolder(where.outside);
     }
     Placed placed;
-    placed.fd = FileHandle(::open(where.outside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    placed.fd =
+        FileHandle(::open(where.outside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     placed.error = placed.ok() ? 0 : errno;
     return placed;
 }

@@ -25,8 +25,8 @@ namespace quor::archive {
 // How a run ended, beyond the engine's own result.
 struct ExtractOutcome
 {
-    bool itemFailed = false;    // an error was reported for some item
-    bool cancelled = false;     // Cancel stopped the run
+    bool itemFailed = false;       // an error was reported for some item
+    bool cancelled = false;        // Cancel stopped the run
     bool stoppedAfterList = false; // the listed files were done; the engine was told to stop
     bool passwordAsked = false;
 };
@@ -36,7 +36,9 @@ class TMyArchiveExtractCallback final
 {
 public:
     // filesListed: the number of entries of Files, 0 when every item is extracted.
-    TMyArchiveExtractCallback(TSevenZip::Impl& owner, extract::ArchiveItems items, std::int64_t filesListed);
+    TMyArchiveExtractCallback(TSevenZip::Impl& owner,
+                              extract::ArchiveItems items,
+                              std::int64_t filesListed);
 
     abi::HRESULT SetTotal(std::uint64_t total) noexcept override;
     abi::HRESULT SetCompleted(const std::uint64_t* completeValue) noexcept override;
@@ -54,6 +56,8 @@ public:
     const ExtractOutcome& outcome() const { return m_outcome; }
 
 private:
+    ~TMyArchiveExtractCallback() override = default;
+
     // Where a target path lies: below the extraction folder (components, the
     // last one the item's own name), or at a path the caller chose.
     struct Target
@@ -74,9 +78,9 @@ private:
     {
         ComPtr<extract::FileOutStream> file;
         ComPtr<extract::LinkTargetStream> link;
-        FileHandle folder; // of a link
-        std::string name;         // of a link
-        std::size_t depth = 0;    // folders between the extraction folder and a link
+        FileHandle folder;     // of a link
+        std::string name;      // of a link
+        std::size_t depth = 0; // folders between the extraction folder and a link
         bool replace = false;
         extract::ItemMetadata meta;
         std::wstring target;

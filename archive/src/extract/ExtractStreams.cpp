@@ -7,7 +7,8 @@
 
 namespace quor::archive::extract {
 
-abi::HRESULT FileOutStream::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
+abi::HRESULT
+FileOutStream::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
 {
     const auto* bytes = static_cast<const char*>(data);
     std::uint32_t done = 0;
@@ -34,9 +35,13 @@ int FileOutStream::close()
 }
 
 // Reserved up front so that Write never allocates.
-LinkTargetStream::LinkTargetStream() { m_target.reserve(PATH_MAX); }
+LinkTargetStream::LinkTargetStream()
+{
+    m_target.reserve(PATH_MAX);
+}
 
-abi::HRESULT LinkTargetStream::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
+abi::HRESULT
+LinkTargetStream::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
 {
     if (m_target.size() + size >= PATH_MAX) {
         m_tooLong = true;

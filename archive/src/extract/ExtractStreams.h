@@ -18,10 +18,10 @@ class FileOutStream final : public TInterfacedObject<abi::ISequentialOutStream>
 public:
     explicit FileOutStream(FileHandle fd)
         : m_fd(std::move(fd))
-    {
-    }
+    {}
 
-    abi::HRESULT Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
+    abi::HRESULT
+    Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
 
     int fd() const { return m_fd.get(); }
 
@@ -32,6 +32,8 @@ public:
     int close();
 
 private:
+    ~FileOutStream() override = default;
+
     FileHandle m_fd;
     int m_error = 0;
 };
@@ -41,7 +43,8 @@ class LinkTargetStream final : public TInterfacedObject<abi::ISequentialOutStrea
 public:
     LinkTargetStream();
 
-    abi::HRESULT Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
+    abi::HRESULT
+    Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
 
     const std::string& target() const { return m_target; }
 
@@ -49,6 +52,8 @@ public:
     bool tooLong() const { return m_tooLong; }
 
 private:
+    ~LinkTargetStream() override = default;
+
     std::string m_target;
     bool m_tooLong = false;
 };

@@ -73,8 +73,8 @@ double toLocalDateTime(abi::FILETIME time)
     const timespec ts = toTimespec(time);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    const double seconds = static_cast<double>(ts.tv_sec + local.tm_gmtoff) +
-                           static_cast<double>(ts.tv_nsec) / 1e9;
+    const double seconds =
+        static_cast<double>(ts.tv_sec + local.tm_gmtoff) + static_cast<double>(ts.tv_nsec) / 1e9;
     return kDateTimeUnixEpoch + seconds / 86400.0;
 }
 
@@ -90,7 +90,9 @@ int applyToFile(int fd, const ItemMetadata& meta)
             return errno;
         }
     } else if (meta.attributes && (*meta.attributes & kAttributeReadOnly) != 0) {
-        struct stat st{};
+        struct stat st
+        {};
+
         if (fstat(fd, &st) != 0 || fchmod(fd, st.st_mode & 0555) != 0) {
             return errno;
         }

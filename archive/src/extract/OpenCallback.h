@@ -22,17 +22,19 @@ public:
     explicit TMyArchiveOpenCallback(TSevenZip::Impl& owner)
         : FSevenzip(owner)
         , FPassword(owner.FPassword)
-    {
-    }
+    {}
 
     abi::HRESULT SetTotal(const std::uint64_t* files, const std::uint64_t* bytes) noexcept override;
-    abi::HRESULT SetCompleted(const std::uint64_t* files, const std::uint64_t* bytes) noexcept override;
+    abi::HRESULT SetCompleted(const std::uint64_t* files,
+                              const std::uint64_t* bytes) noexcept override;
     abi::HRESULT CryptoGetTextPassword(abi::BSTR* password) noexcept override;
 
     // The engine asked for a password: the archive's headers are encrypted.
     bool passwordAsked() const { return m_passwordAsked; }
 
 private:
+    ~TMyArchiveOpenCallback() override = default;
+
     TSevenZip::Impl& FSevenzip;
     std::wstring FPassword;
     bool m_passwordAsked = false;

@@ -48,7 +48,8 @@ public:
         std::vector<std::uint8_t> buf(size);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = pread(m_fd.get(), buf.data() + done, size - done, offset + static_cast<off_t>(done));
+            const ssize_t n = pread(
+                m_fd.get(), buf.data() + done, size - done, offset + static_cast<off_t>(done));
             if (n <= 0) {
                 if (n < 0 && errno == EINTR) {
                     continue;
@@ -105,7 +106,8 @@ std::optional<std::int64_t> peSectionsEnd(const InputFile& file)
     const auto table = file.read(std::int64_t{pe} + 24 + optionalSize, std::size_t{sections} * 40);
     std::int64_t end = 0;
     for (std::size_t s = 0; s + 40 <= table.size(); s += 40) {
-        end = std::max<std::int64_t>(end, std::int64_t{readLe(table, s + 20, 4)} + readLe(table, s + 16, 4));
+        end = std::max<std::int64_t>(
+            end, std::int64_t{readLe(table, s + 20, 4)} + readLe(table, s + 16, 4));
     }
     return end;
 }
@@ -113,7 +115,10 @@ std::optional<std::int64_t> peSectionsEnd(const InputFile& file)
 bool isElf(const InputFile& file)
 {
     const auto magic = file.read(0, 4);
-    return magic.size() == 4 && std::memcmp(magic.data(), "\x7F" "ELF", 4) == 0;
+    return magic.size() == 4 && std::memcmp(magic.data(),
+                                            "\x7F"
+                                            "ELF",
+                                            4) == 0;
 }
 
 std::optional<std::int64_t> scanWholeFile(const InputFile& file)
@@ -132,7 +137,8 @@ std::optional<std::int64_t> scanWholeFile(const InputFile& file)
 
 bool isArchiveStart(std::span<const std::uint8_t> data)
 {
-    if (data.size() < kStartHeaderSize || !std::equal(kSignature.begin(), kSignature.end(), data.begin())) {
+    if (data.size() < kStartHeaderSize ||
+        !std::equal(kSignature.begin(), kSignature.end(), data.begin())) {
         return false;
     }
     const std::uint8_t majorVersion = data[6];

@@ -6,10 +6,12 @@ namespace quor::archive::extract {
 
 namespace {
 
-bool isDots(std::wstring_view piece) { return piece == L"." || piece == L".."; }
+bool isDots(std::wstring_view piece)
+{
+    return piece == L"." || piece == L"..";
+}
 
-template <typename Visit>
-void forEachPiece(std::wstring_view text, wchar_t separator, Visit visit)
+template <typename Visit> void forEachPiece(std::wstring_view text, wchar_t separator, Visit visit)
 {
     std::size_t start = 0;
     while (start <= text.size()) {

@@ -14,7 +14,9 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isLinkAt(int folder, const std::string& name)
 {
-    struct stat st{};
+    struct stat st
+    {};
+
     return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -47,7 +49,9 @@ Placed openStep(int folder, const std::string& name, bool create)
 // Removes what stands at name so a new file or link can take its place.
 int clearForReplace(int folder, const std::string& name)
 {
-    struct stat st{};
+    struct stat st
+    {};
+
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
@@ -98,10 +102,8 @@ Placed TargetTree::openFolder(const ByteComponents& components, bool create)
     return current;
 }
 
-Placed TargetTree::createFile(const FileHandle& folder,
-                              const std::string& name,
-                              bool replace,
-                              mode_t mode)
+Placed
+TargetTree::createFile(const FileHandle& folder, const std::string& name, bool replace, mode_t mode)
 {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(folder.get(), name.c_str(), kFlags, mode);

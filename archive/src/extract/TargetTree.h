@@ -43,7 +43,8 @@ public:
     // Creates a new file in folder, writable by its owner only until it is
     // finished. With replace, an existing file or link of that name is
     // removed first (never written through); a folder is never replaced.
-    static Placed createFile(const FileHandle& folder, const std::string& name, bool replace, mode_t mode);
+    static Placed
+    createFile(const FileHandle& folder, const std::string& name, bool replace, mode_t mode);
 
     // Creates a symbolic link; replace as for createFile. Returns 0 or errno.
     static int createLink(const FileHandle& folder,
