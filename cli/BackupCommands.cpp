@@ -37,7 +37,9 @@ const CommandSpec kBackupSpec{
     "  --purge-cache         empty the browser's cache folders first\n"
     "  --volume-size SIZE    split into volumes of SIZE bytes (suffix k, m or g\n"
     "                        for KiB, MiB, GiB): ARCHIVE.001, ARCHIVE.002, ...\n"
-    "  --sfx                 make a self-extracting archive (the name gets .exe)\n"
+    "  --sfx                 make a self-extracting archive (the name gets .exe;\n"
+    "                        volumes are then at least the self-extractor's\n"
+    "                        size, about 490 KiB)\n"
     "  --password-file FILE  encrypt data and names with the first line of FILE\n"
     "  -h, --help            show this text\n"};
 
