@@ -8,11 +8,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "ArchiveListing.h"
+#include "TestBytes.h"
 #include "TestSupport.h"
 #include "quor/archive/SevenZipArchive.h"
 #include "quor/archive/WideString.h"
@@ -28,16 +28,6 @@ using quor::test::snapshotTree;
 using quor::test::TempDir;
 using quor::test::writeFile;
 
-std::string noise(std::size_t size)
-{
-    std::mt19937 random(11);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
-
 void setMtime(const fs::path& p, timespec t)
 {
     const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, t};
@@ -51,7 +41,7 @@ protected:
     {
         writeFile(data / "History", std::string(20000, 'h'));
         writeFile(data / "Default/Bookmarks", "{\"roots\": {}}");
-        writeFile(data / "Default/Cookies", noise(5000));
+        writeFile(data / "Default/Cookies", quor::test::incompressibleBytes(5000));
         writeFile(data / "Default/Cache/data_1", std::string(3000, 'c'));
         fs::create_directories(data / "Default/Empty");
     }
@@ -246,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AddArchive, SplitsIntoVolumesThe7zCommandLineJoins)
 {
-    writeFile(data / "big.bin", noise(250000));
+    writeFile(data / "big.bin", quor::test::incompressibleBytes(250000));
     TSevenZip z;
     z.SetVolumeSize(100000);
     ASSERT_EQ(addData(z, dir / "b.7z"), 0);

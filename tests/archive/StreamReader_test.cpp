@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "SevenZipImpl.h"
+#include "TestBytes.h"
 #include "TestSupport.h"
 #include "quor/archive/WideString.h"
 #include "streams/StreamReader.h"
@@ -20,23 +20,13 @@ using quor::test::readFile;
 using quor::test::TempDir;
 using quor::test::writeFile;
 
-std::string noise(std::size_t size)
-{
-    std::mt19937 random(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
-
 // A multi-volume archive made by the 7z command line: x.7z.001 to x.7z.004.
 class VolumeSet : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        writeFile(dir / "src/data.bin", noise(350000));
+        writeFile(dir / "src/data.bin", quor::test::incompressibleBytes(350000));
         const auto made =
             quor::test::run7z({"a", "-mx0", "-v100k", (dir / "x.7z").string(), (dir / "src/data.bin").string()});
         ASSERT_EQ(made.exitCode, 0) << made.output;

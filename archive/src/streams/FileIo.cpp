@@ -6,9 +6,17 @@
 
 #include <cerrno>
 
+#include "abi/Streams.h"
 #include "quor/archive/WideString.h"
 
 namespace quor::archive {
+
+namespace {
+
+// The engine's code for a seek to a position before the start.
+constexpr abi::HRESULT kNegativeSeek = abi::hresult(0x80070083U);
+
+} // namespace
 
 int FileHandle::close()
 {
@@ -17,6 +25,31 @@ int FileHandle::close()
     }
     const int result = ::close(std::exchange(m_fd, -1));
     return result == 0 ? 0 : errno;
+}
+
+SeekOutcome seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end)
+{
+    std::int64_t position = current;
+    switch (origin) {
+    case abi::STREAM_SEEK_SET:
+        position = offset;
+        break;
+    case abi::STREAM_SEEK_CUR:
+        position = current + offset;
+        break;
+    case abi::STREAM_SEEK_END:
+        if (end < 0) {
+            return {current, abi::S_FALSE};
+        }
+        position = end + offset;
+        break;
+    default:
+        break;
+    }
+    if (position < 0) {
+        return {current, kNegativeSeek};
+    }
+    return {position, abi::S_OK};
 }
 
 FileHandle openForReading(const std::wstring& name)

@@ -18,8 +18,16 @@ constexpr abi::HRESULT hresultFromErrno(int error)
     return abi::hresult(0x80070000U | (static_cast<std::uint32_t>(error) & 0xFFFFU));
 }
 
-// A seek to a position before the start.
-constexpr abi::HRESULT kNegativeSeek = abi::hresult(0x80070083U);
+// Where a seek lands. end < 0: the end is not known, and a seek from it is
+// refused (S_FALSE); a target before the start is refused too. A refused
+// seek leaves the position where it was.
+struct SeekOutcome
+{
+    std::int64_t position;
+    abi::HRESULT result;
+};
+
+SeekOutcome seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end);
 
 // Opens an existing file for reading; errno tells why when invalid.
 FileHandle openForReading(const std::wstring& name);

@@ -143,36 +143,17 @@ abi::HRESULT TMyStreamReader::Seek(std::int64_t offset,
                                    std::uint64_t* newPosition) noexcept
 {
     auto seek = [&]() -> abi::HRESULT {
-        std::int64_t position = arcPosition;
-        abi::HRESULT result = abi::S_OK;
-        switch (seekOrigin) {
-        case abi::STREAM_SEEK_SET:
-            position = offset;
-            break;
-        case abi::STREAM_SEEK_CUR:
-            position = arcPosition + offset;
-            break;
-        case abi::STREAM_SEEK_END: {
+        std::int64_t end = 0;
+        if (seekOrigin == abi::STREAM_SEEK_END) {
             const std::int64_t size = m_archive ? archiveSize() : arcSize;
-            if (size > 0) {
-                position = size + offset;
-            } else {
-                result = abi::S_FALSE;
-            }
-            break;
+            end = size > 0 ? size : -1;
         }
-        default:
-            break;
-        }
-        if (position < 0) {
-            result = kNegativeSeek;
-        } else {
-            arcPosition = position;
-        }
+        const SeekOutcome outcome = seekTarget(arcPosition, offset, seekOrigin, end);
+        arcPosition = outcome.position;
         if (newPosition) {
             *newPosition = static_cast<std::uint64_t>(arcPosition);
         }
-        return result;
+        return outcome.result;
     };
     return m_owner ? m_owner->guarded(seek) : seek();
 }

@@ -136,31 +136,13 @@ abi::HRESULT TMyStreamWriter::Seek(std::int64_t offset,
                                    std::uint32_t seekOrigin,
                                    std::uint64_t* newPosition) noexcept
 {
-    std::int64_t position = arcPosition;
-    switch (seekOrigin) {
-    case abi::STREAM_SEEK_SET:
-        position = offset;
-        break;
-    case abi::STREAM_SEEK_CUR:
-        position = arcPosition + offset;
-        break;
-    case abi::STREAM_SEEK_END:
-        position = arcSize + offset;
-        break;
-    default:
-        break;
-    }
-    abi::HRESULT result = abi::S_OK;
-    if (position < 0) {
-        result = kNegativeSeek;
-    } else {
-        arcPosition = position;
-        arcSize = std::max(arcSize, arcPosition);
-    }
+    const SeekOutcome outcome = seekTarget(arcPosition, offset, seekOrigin, arcSize);
+    arcPosition = outcome.position;
+    arcSize = std::max(arcSize, arcPosition);
     if (newPosition) {
         *newPosition = static_cast<std::uint64_t>(arcPosition);
     }
-    return result;
+    return outcome.result;
 }
 
 abi::HRESULT TMyStreamWriter::SetSize(std::uint64_t /*newSize*/) noexcept { return abi::S_FALSE; }
