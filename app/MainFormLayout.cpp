@@ -74,7 +74,7 @@ void TForm1::buildForm()
     PageControl1->addTab(TabSheet5, tr("Privacy"));
     PageControl1->addTab(TabSheet6, tr("About"));
     setCentralWidget(PageControl1);
-    resize(620, 360);
+    resize(640, 300);
 }
 
 QWidget* TForm1::buildBackupPage()
