@@ -183,6 +183,13 @@ TEST_F(AddErrors, FileThatVanishesBeforeItIsReadFailsTheArchive)
     EXPECT_EQ(messages.back().file, toWide(data / "b.txt"));
 }
 
+TEST_F(AddErrors, FullDiskFailsTheArchive)
+{
+    z.SetSZFileName(L"/dev/full");
+    EXPECT_NE(z.Add(), 0);
+    EXPECT_EQ(z.LastError(), ENOSPC);
+}
+
 TEST_F(AddErrors, ExceptionFromAHandlerReachesTheCaller)
 {
     z.OnAddfile = [](TSevenZip&, const std::wstring&, std::int64_t) { throw std::runtime_error("handler failed"); };
