@@ -1,0 +1,86 @@
+"""Running a command with its wall time, CPU time and peak memory; the trees measured."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+CORPUS_SCRIPT = Path(__file__).resolve().parent.parent.parent / "shared" / "make-profile-corpus.sh"
+
+
+class CommandFailed(Exception):
+    pass
+
+
+def run_measured(argv, cwd=None):
+    """Runs argv; returns wall seconds, CPU seconds (user + system), peak RSS in KiB and the output."""
+    start = time.perf_counter()
+    proc = subprocess.Popen([str(a) for a in argv], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    output = proc.stdout.read()
+    proc.stdout.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        raise CommandFailed(f"{' '.join(map(str, argv))} failed ({code}):\n{output.decode(errors='replace')}")
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": usage.ru_maxrss,
+            "output": output.decode(errors="replace")}
+
+
+def combined(*runs):
+    """One measurement for commands run one after the other: times add up, memory is the largest."""
+    return {"wall": sum(r["wall"] for r in runs), "cpu": sum(r["cpu"] for r in runs),
+            "rss_kib": max(r["rss_kib"] for r in runs), "output": ""}
+
+
+def regular_files(root):
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                yield path
+
+
+def tree_bytes(root):
+    return sum(os.path.getsize(path) for path in regular_files(root))
+
+
+def tree_listing(root):
+    """Every entry below root (relative path -> size, None for folders), links not followed."""
+    listing = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            listing[relative] = None if os.path.isdir(path) and not os.path.islink(path) else os.lstat(path).st_size
+    return listing
+
+
+def warm_cache(root):
+    """Reads every file once so both tools start from the same warm page cache."""
+    for path in regular_files(root):
+        with open(path, "rb") as f:
+            while f.read(1 << 20):
+                pass
+
+
+def make_corpus(cache, size_mb):
+    """The profile-shaped tree of about size_mb MB, made once and kept in cache."""
+    target = Path(cache) / f"corpus-{size_mb}mb"
+    marker = target.with_name(target.name + ".complete")  # beside it: the tree holds the corpus only
+    if not marker.exists():
+        shutil.rmtree(target, ignore_errors=True)
+        print(f"bench: making the {size_mb} MB corpus in {target}", file=sys.stderr)
+        files = max(2000, size_mb * 30)
+        subprocess.run(["bash", str(CORPUS_SCRIPT), str(target), "--size-mb", str(size_mb),
+                        "--files", str(files)], check=True, stdout=subprocess.DEVNULL)
+        marker.touch()
+    return target
+
+
+def archive_size(path):
+    """Size of an archive, all its volumes together."""
+    path = Path(path)
+    return sum(p.stat().st_size for p in path.parent.iterdir() if p.name.startswith(path.name))
