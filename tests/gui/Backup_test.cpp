@@ -14,6 +14,7 @@
 
 #include "FileNameEdit.h"
 #include "WindowTestSupport.h"
+#include "quor/platform/Processes.h"
 
 namespace fs = std::filesystem;
 using quor::test::ShownDialog;
@@ -58,6 +59,20 @@ TEST_F(BackupWindow, EmptyPathDoesNothing)
     backUpTo("");
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(quor::test::describeDifference(before, quor::test::snapshotTree(folder.path())), "");
+    expectIdleButton();
+}
+
+TEST_F(BackupWindow, AsksFirstWhenTheBrowserHoldsTheProfile)
+{
+    fs::create_symlink(quor::platform::hostName() + "-" + std::to_string(getpid()),
+                       profile() / "SingletonLock");
+    quor::test::TempDir out;
+    dialogs.answers.push_back(false);
+    backUpTo(QString::fromStdString((out / "b.7z").string()));
+
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown.front().kind, ShownDialog::Kind::Question);
+    EXPECT_TRUE(fs::is_empty(out.path()));
     expectIdleButton();
 }
 

@@ -3,7 +3,10 @@
 
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include "WindowTestSupport.h"
+#include "quor/platform/Processes.h"
 
 namespace fs = std::filesystem;
 using quor::test::describeDifference;
@@ -113,6 +116,21 @@ TEST_F(ImportWindow, ChromiumImportReplacesTheProfile)
     expectImportComplete();
     EXPECT_EQ(describeDifference(snapshotTree(chromium(), false), snapshotTree(profile(), false)),
               "");
+}
+
+TEST_F(ImportWindow, RunningChromeIsNotCopiedFrom)
+{
+    fs::create_symlink(quor::platform::hostName() + "-" + std::to_string(getpid()),
+                       chrome() / "SingletonLock");
+    const auto before = everything();
+    dialogs.answers.push_back(true);
+    part<QPushButton>("Button3")->click();
+
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->kind, quor::test::ShownDialog::Kind::Warning);
+    EXPECT_TRUE(dialogs.last()->text.contains("Google Chrome is running"))
+        << dialogs.last()->text.toStdString();
+    EXPECT_EQ(describeDifference(before, everything()), "");
 }
 
 TEST_F(ImportWindow, MissingChromiumKeepsTheProfileAndSaysSo)
