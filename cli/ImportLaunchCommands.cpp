@@ -1,12 +1,12 @@
+#include <csignal>
+#include <iostream>
+
 #include "CommandLine.h"
 #include "Commands.h"
 #include "TerminalProgress.h"
 #include "quor/core/Import.h"
 #include "quor/core/Launch.h"
 #include "quor/platform/SpecialFolders.h"
-
-#include <csignal>
-#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -50,7 +50,10 @@ public:
     InterruptCancelsCopy()
     {
         g_interrupted = 0;
-        struct sigaction action{};
+
+        struct sigaction action
+        {};
+
         action.sa_handler = [](int) { g_interrupted = 1; };
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
@@ -68,8 +71,7 @@ public:
 
 private:
     struct sigaction m_previous
-    {
-    };
+    {};
 };
 
 int report(const core::Outcome& outcome)
@@ -84,19 +86,21 @@ int report(const core::Outcome& outcome)
     return kExitSuccess;
 }
 
-core::Outcome importFromChromiumWithProgress(const fs::path& profileDir, const fs::path& localAppData)
+core::Outcome importFromChromiumWithProgress(const fs::path& profileDir,
+                                             const fs::path& localAppData)
 {
     InterruptCancelsCopy interrupt;
     TerminalProgress progress({"Importing"});
     bool started = false;
-    auto outcome = core::importFromChromium(profileDir, localAppData, [&](const core::CopyProgress& p) {
-        if (!started) {
-            progress.start(static_cast<std::int64_t>(p.bytesTotal));
-            started = true;
-        }
-        progress.update(static_cast<std::int64_t>(p.bytesDone));
-        return !interrupt.interrupted();
-    });
+    auto outcome =
+        core::importFromChromium(profileDir, localAppData, [&](const core::CopyProgress& p) {
+            if (!started) {
+                progress.start(static_cast<std::int64_t>(p.bytesTotal));
+                started = true;
+            }
+            progress.update(static_cast<std::int64_t>(p.bytesDone));
+            return !interrupt.interrupted();
+        });
     progress.finish();
     return outcome;
 }
@@ -107,7 +111,8 @@ int importCommand(const ParsedArgs& parsed)
     if (source != "chrome" && source != "chromium") {
         throw UsageError("the source is chrome or chromium, not \"" + source + "\"");
     }
-    const fs::path localAppData = platform::GetSpecialFolderPath(platform::SpecialFolder::LocalAppData);
+    const fs::path localAppData =
+        platform::GetSpecialFolderPath(platform::SpecialFolder::LocalAppData);
     if (localAppData.empty()) {
         printError("Cannot find the installed browsers' folder: set HOME or XDG_CONFIG_HOME.");
         return kExitFailure;

@@ -1,10 +1,9 @@
-#include "quor/core/Import.h"
-
-#include "quor/platform/CopyTree.h"
-
 #include <array>
 #include <system_error>
 #include <vector>
+
+#include "quor/core/Import.h"
+#include "quor/platform/CopyTree.h"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +15,8 @@ constexpr std::array<const char*, 3> kImportedFiles{"History", "Bookmarks", "Fav
 
 // Caches and journals that belong to the files being replaced; left behind,
 // the browser would apply them to the imported databases.
-constexpr std::array<const char*, 3> kStaleCompanions{"History Provider Cache",
-                                                      "History-journal",
-                                                      "Favicons-journal"};
+constexpr std::array<const char*, 3> kStaleCompanions{
+    "History Provider Cache", "History-journal", "Favicons-journal"};
 
 std::string joined(const std::vector<std::string>& parts, const char* separator)
 {
@@ -69,11 +67,14 @@ Outcome importFromChrome(const fs::path& profileDir, const fs::path& localAppDat
         }
     }
     if (!errors.empty()) {
-        return Outcome::failure("The import from Google Chrome failed. " + joined(errors, ". ") + ".");
+        return Outcome::failure("The import from Google Chrome failed. " + joined(errors, ". ") +
+                                ".");
     }
     std::string message = "Import complete!";
     if (!missing.empty()) {
-        message += " Not found in Google Chrome's profile, so not imported: " + joined(missing, ", ") + ".";
+        message +=
+            " Not found in Google Chrome's profile, so not imported: " + joined(missing, ", ") +
+            ".";
     }
     return Outcome::success(message);
 }

@@ -1,12 +1,11 @@
-#include "quor/core/Import.h"
+#include <algorithm>
+#include <system_error>
 
 #include "BrowserLockNames.h"
 #include "ProfileSwap.h"
 #include "quor/archive/WideString.h"
+#include "quor/core/Import.h"
 #include "quor/platform/CopyTree.h"
-
-#include <algorithm>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -60,7 +59,8 @@ Outcome importFromChromium(const fs::path& profileDir,
             return Outcome::cancelled(std::string("The import was cancelled.") + kUnchanged);
         }
         if (!copied.copied()) {
-            return Outcome::failure("The import from Chromium failed. " + copied.message + "." + kUnchanged);
+            return Outcome::failure("The import from Chromium failed. " + copied.message + "." +
+                                    kUnchanged);
         }
         if (const auto leftOver = staging.swapIn()) {
             return Outcome::success("Import complete! The previous profile could not be removed "
@@ -69,8 +69,8 @@ Outcome importFromChromium(const fs::path& profileDir,
         }
         return Outcome::success("Import complete!");
     } catch (const std::system_error& error) {
-        return Outcome::failure("The import from Chromium failed. " + std::string(error.what()) + "." +
-                                kUnchanged);
+        return Outcome::failure("The import from Chromium failed. " + std::string(error.what()) +
+                                "." + kUnchanged);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "quor/core/Import.h"
-
 #include "quor/platform/Processes.h"
 
 namespace quor::core {

@@ -6,7 +6,8 @@ namespace {
 
 std::string profileSwitch(const ProgramLayout& layout)
 {
-    return "-user-data-dir=" + std::filesystem::absolute(layout.profileDir()).lexically_normal().string();
+    return "-user-data-dir=" +
+           std::filesystem::absolute(layout.profileDir()).lexically_normal().string();
 }
 
 } // namespace
@@ -16,7 +17,8 @@ std::vector<std::string> launchArguments(const ProgramLayout& layout)
     return {std::string("--user-agent=") + kFixedUserAgent, profileSwitch(layout)};
 }
 
-std::vector<std::string> shortcutArguments(const ProgramLayout& layout, const std::string& userAgent)
+std::vector<std::string> shortcutArguments(const ProgramLayout& layout,
+                                           const std::string& userAgent)
 {
     return {profileSwitch(layout), "--user-agent=" + userAgent};
 }

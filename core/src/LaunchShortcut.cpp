@@ -1,11 +1,10 @@
-#include "quor/core/Launch.h"
-
-#include "quor/platform/DesktopEntry.h"
-
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <system_error>
+
+#include "quor/core/Launch.h"
+#include "quor/platform/DesktopEntry.h"
 
 namespace fs = std::filesystem;
 

@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quor::platform {
 
@@ -66,7 +67,8 @@ void StagedFile::commit(mode_t mode)
 
 void StagedFile::fail(int error, const char* action) const
 {
-    throw std::system_error(error, std::generic_category(), std::string(action) + " " + m_target.string());
+    throw std::system_error(
+        error, std::generic_category(), std::string(action) + " " + m_target.string());
 }
 
 } // namespace quor::platform

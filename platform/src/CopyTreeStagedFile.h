@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+
 #include <sys/types.h>
 
 namespace quor::platform {

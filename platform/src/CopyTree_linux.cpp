@@ -1,16 +1,16 @@
-#include "quor/platform/CopyTree.h"
-
-#include "CopyTreeStagedFile.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CopyTreeStagedFile.h"
+#include "quor/platform/CopyTree.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +25,19 @@ struct CopyFailure
 };
 
 struct CopyCancelled
-{
-};
+{};
 
 [[noreturn]] void fail(const fs::path& path, const std::string& action, int error)
 {
-    throw CopyFailure{path, action + " " + path.string() + ": " + std::generic_category().message(error)};
+    throw CopyFailure{path,
+                      action + " " + path.string() + ": " + std::generic_category().message(error)};
 }
 
 struct stat lstatOrFail(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
+
     if (lstat(path.c_str(), &st) != 0) {
         fail(path, "Cannot read", errno);
     }
@@ -69,8 +71,7 @@ class FileDescriptor
 public:
     explicit FileDescriptor(int fd)
         : m_fd(fd)
-    {
-    }
+    {}
 
     ~FileDescriptor()
     {
@@ -136,7 +137,8 @@ void copyContent(int in, const fs::path& source, int out, const fs::path& target
             return;
         }
         for (ssize_t written = 0; written < got;) {
-            const ssize_t n = write(out, buffer.data() + written, static_cast<size_t>(got - written));
+            const ssize_t n =
+                write(out, buffer.data() + written, static_cast<size_t>(got - written));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -168,12 +170,13 @@ public:
         : m_source(std::move(source))
         , m_destination(std::move(destination))
         , m_options(options)
-    {
-    }
+    {}
 
     void run()
     {
-        struct stat root{};
+        struct stat root
+        {};
+
         // The root may be a link to the real folder; inside, links are copied as links.
         if (stat(m_source.c_str(), &root) != 0) {
             fail(m_source, "Cannot read", errno);
@@ -206,7 +209,10 @@ private:
         return total;
     }
 
-    bool skipped(const fs::path& relative) const { return m_options.skip && m_options.skip(relative); }
+    bool skipped(const fs::path& relative) const
+    {
+        return m_options.skip && m_options.skip(relative);
+    }
 
     void report(const fs::path& relative)
     {
@@ -273,7 +279,10 @@ private:
         const fs::path source = m_source / relative;
         const fs::path target = m_destination / relative;
         report(relative);
-        struct stat st{};
+
+        struct stat st
+        {};
+
         FileDescriptor in(openRegularFile(source, st));
         FileDescriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0) {
@@ -299,8 +308,7 @@ private:
     std::uint64_t m_done = 0;
 };
 
-template <typename Work>
-CopyTreeResult guarded(Work work)
+template <typename Work> CopyTreeResult guarded(Work work)
 {
     try {
         work();
@@ -316,7 +324,8 @@ CopyTreeResult guarded(Work work)
 
 } // namespace
 
-CopyTreeResult copyTree(const fs::path& source, const fs::path& destination, const CopyTreeOptions& options)
+CopyTreeResult
+copyTree(const fs::path& source, const fs::path& destination, const CopyTreeOptions& options)
 {
     return guarded([&] { TreeCopier(source, destination, options).run(); });
 }
@@ -324,7 +333,8 @@ CopyTreeResult copyTree(const fs::path& source, const fs::path& destination, con
 CopyTreeResult replaceWithCopy(const fs::path& source, const fs::path& destination)
 {
     return guarded([&] {
-        struct stat st{};
+        struct stat st
+        {};
         FileDescriptor in(openRegularFile(source, st));
         StagedFile staged(destination);
         copyContent(in.get(), source, staged.fd(), destination, [](std::uint64_t) {});

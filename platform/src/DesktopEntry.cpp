@@ -1,10 +1,11 @@
 #include "quor/platform/DesktopEntry.h"
 
-#include "CopyTreeStagedFile.h"
-
 #include <algorithm>
 #include <stdexcept>
+
 #include <sys/stat.h>
+
+#include "CopyTreeStagedFile.h"
 
 namespace quor::platform {
 
@@ -55,7 +56,8 @@ bool isValidUtf8(std::string_view text)
             }
             codePoint = (codePoint << 6U) | (next & 0x3FU);
         }
-        if (codePoint < smallest || codePoint > 0x10FFFFU || (codePoint >= 0xD800U && codePoint <= 0xDFFFU)) {
+        if (codePoint < smallest || codePoint > 0x10FFFFU ||
+            (codePoint >= 0xD800U && codePoint <= 0xDFFFU)) {
             return false;
         }
         i += length;
@@ -74,8 +76,7 @@ class ExecSplitter
 public:
     explicit ExecSplitter(std::string_view value)
         : m_value(value)
-    {
-    }
+    {}
 
     std::vector<std::string> split()
     {
@@ -107,7 +108,8 @@ private:
             }
             if (c == '\\') {
                 if (++m_pos == m_value.size() || !contains(kEscapedInQuotes, m_value[m_pos])) {
-                    throw std::invalid_argument("Exec: a backslash in quotes must escape \" ` $ or \\");
+                    throw std::invalid_argument(
+                        "Exec: a backslash in quotes must escape \" ` $ or \\");
                 }
                 argument += m_value[m_pos];
             } else if (c == '`' || c == '$') {

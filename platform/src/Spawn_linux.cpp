@@ -1,15 +1,16 @@
-#include "quor/platform/Spawn.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
+#include <system_error>
+
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <string>
-#include <system_error>
 #include <unistd.h>
+
+#include "quor/platform/Spawn.h"
 
 namespace quor::platform {
 
@@ -135,7 +136,8 @@ pid_t spawnDetached(const std::filesystem::path& program,
     argv.push_back(nullptr);
 
     const auto failure = [&](int error, int step) {
-        return std::system_error(error, std::generic_category(), describe(step, programText, workDirText));
+        return std::system_error(
+            error, std::generic_category(), describe(step, programText, workDirText));
     };
     const long openMax = sysconf(_SC_OPEN_MAX);
     std::array<int, 2> pipeFds{};
@@ -152,7 +154,11 @@ pid_t spawnDetached(const std::filesystem::path& program,
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        becomeProgram(pipeFds[1], devNull, static_cast<int>(openMax), programText.c_str(), argv.data(),
+        becomeProgram(pipeFds[1],
+                      devNull,
+                      static_cast<int>(openMax),
+                      programText.c_str(),
+                      argv.data(),
                       workDirText.empty() ? nullptr : workDirText.c_str());
     }
     const int forkError = errno;

@@ -1,10 +1,9 @@
-#include "quor/core/Import.h"
-
-#include "TestSupport.h"
+#include <set>
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include "TestSupport.h"
+#include "quor/core/Import.h"
 
 namespace fs = std::filesystem;
 using quor::core::importFromChrome;
@@ -39,8 +38,13 @@ protected:
             }
         }
         if (row.portableHasDefault) {
-            for (const char* name : {"History", "Bookmarks", "Favicons", "History Provider Cache",
-                                     "History-journal", "Favicons-journal", "Preferences"}) {
+            for (const char* name : {"History",
+                                     "Bookmarks",
+                                     "Favicons",
+                                     "History Provider Cache",
+                                     "History-journal",
+                                     "Favicons-journal",
+                                     "Preferences"}) {
                 writeFile(portableDefault() / name, std::string("portable ") + name);
             }
         }
@@ -70,9 +74,9 @@ TEST_P(ChromeImport, CopiesWhatChromeHasAndDropsTheStaleCompanions)
         return;
     }
     for (const char* name : {"History", "Bookmarks", "Favicons"}) {
-        const std::string expected = row.chromeFiles.contains(name)       ? std::string("chrome ") + name
-                                     : row.portableHasDefault             ? std::string("portable ") + name
-                                                                          : std::string("(absent)");
+        const std::string expected = row.chromeFiles.contains(name) ? std::string("chrome ") + name
+                                     : row.portableHasDefault ? std::string("portable ") + name
+                                                              : std::string("(absent)");
         const auto file = portableDefault() / name;
         EXPECT_EQ(fs::exists(file) ? readFile(file) : "(absent)", expected) << name;
     }
@@ -83,16 +87,28 @@ TEST_P(ChromeImport, CopiesWhatChromeHasAndDropsTheStaleCompanions)
         EXPECT_EQ(readFile(portableDefault() / "Preferences"), "portable Preferences");
     }
     // Nothing but the imported files: no temporary copies left over.
-    EXPECT_EQ(snapshotTree(portableDefault()).size(), row.portableHasDefault ? 4U : row.chromeFiles.size());
+    EXPECT_EQ(snapshotTree(portableDefault()).size(),
+              row.portableHasDefault ? 4U : row.chromeFiles.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table,
     ChromeImport,
     ::testing::Values(
-        ChromeCase{"allThree", true, {"History", "Bookmarks", "Favicons"}, true, true, "Import complete!"},
-        ChromeCase{"faviconsMissing", true, {"History", "Bookmarks"}, true, true, "not imported: Favicons"},
-        ChromeCase{"noPortableDefault", true, {"History", "Bookmarks", "Favicons"}, false, true, "Import complete!"},
+        ChromeCase{
+            "allThree", true, {"History", "Bookmarks", "Favicons"}, true, true, "Import complete!"},
+        ChromeCase{"faviconsMissing",
+                   true,
+                   {"History", "Bookmarks"},
+                   true,
+                   true,
+                   "not imported: Favicons"},
+        ChromeCase{"noPortableDefault",
+                   true,
+                   {"History", "Bookmarks", "Favicons"},
+                   false,
+                   true,
+                   "Import complete!"},
         ChromeCase{"noChromeDefault", false, {}, true, false, "google-chrome/Default"},
         ChromeCase{"noneOfTheThree", true, {}, true, false, "Nothing was imported"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -1,10 +1,8 @@
-#include "quor/core/Import.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "quor/core/Import.h"
 
 namespace fs = std::filesystem;
 using quor::core::CopyProgress;
@@ -50,7 +48,8 @@ protected:
     void addLocks() const
     {
         fs::create_symlink("somehost-12345", source() / "SingletonLock");
-        fs::create_symlink("/tmp/.org.chromium.Chromium.x/SingletonSocket", source() / "SingletonSocket");
+        fs::create_symlink("/tmp/.org.chromium.Chromium.x/SingletonSocket",
+                           source() / "SingletonSocket");
         fs::create_symlink("1234567890", source() / "SingletonCookie");
         writeFile(source() / "lockfile", "");
     }
@@ -108,9 +107,9 @@ struct FailureCase
     const char* inMessage;
 };
 
-class ChromiumImportFailure : public ChromiumImport, public ::testing::WithParamInterface<FailureCase>
-{
-};
+class ChromiumImportFailure : public ChromiumImport,
+                              public ::testing::WithParamInterface<FailureCase>
+{};
 
 // Whatever stops the import, the old profile stays byte for byte and no
 // staging folder is left beside it.
@@ -130,7 +129,8 @@ TEST_P(ChromiumImportFailure, KeepsTheOldProfile)
     EXPECT_EQ(besideProfile(), std::vector<std::string>{"Profile"});
 }
 
-void noSource(const fs::path&) {}
+void noSource(const fs::path&)
+{}
 
 void fifoDeepInSource(const fs::path& source)
 {
@@ -148,9 +148,12 @@ void largeSource(const fs::path& source)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     ChromiumImportFailure,
-    ::testing::Values(FailureCase{"missingSource", noSource, false, Outcome::Status::Failed, "config dir/chromium"},
-                      FailureCase{"fifoInSource", fifoDeepInSource, false, Outcome::Status::Failed, "a pipe"},
-                      FailureCase{"cancelledMidCopy", largeSource, true, Outcome::Status::Cancelled, "cancelled"}),
+    ::testing::Values(
+        FailureCase{
+            "missingSource", noSource, false, Outcome::Status::Failed, "config dir/chromium"},
+        FailureCase{"fifoInSource", fifoDeepInSource, false, Outcome::Status::Failed, "a pipe"},
+        FailureCase{
+            "cancelledMidCopy", largeSource, true, Outcome::Status::Cancelled, "cancelled"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,11 +1,9 @@
-#include "quor/core/Import.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
+#include "quor/core/Import.h"
 #include "quor/platform/Processes.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quor::core::isSourceBrowserRunning;
@@ -21,8 +19,7 @@ struct LockCase
 };
 
 class SourceBrowserRunning : public ::testing::TestWithParam<LockCase>
-{
-};
+{};
 
 TEST_P(SourceBrowserRunning, FollowsTheProfileLock)
 {
@@ -38,8 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table,
     SourceBrowserRunning,
     ::testing::Values(
-        LockCase{"liveHere", [] { return quor::platform::hostName() + "-" + std::to_string(getpid()); }, true},
-        LockCase{"otherHost", [] { return "elsewhere.invalid-" + std::to_string(getpid()); }, false},
+        LockCase{"liveHere",
+                 [] { return quor::platform::hostName() + "-" + std::to_string(getpid()); },
+                 true},
+        LockCase{
+            "otherHost", [] { return "elsewhere.invalid-" + std::to_string(getpid()); }, false},
         LockCase{"noLock", [] { return std::string(); }, false}),
     [](const auto& row) { return std::string(row.param.name); });
 

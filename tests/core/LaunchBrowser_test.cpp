@@ -1,11 +1,10 @@
-#include "quor/core/Launch.h"
-
-#include "TestSupport.h"
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include "TestSupport.h"
+#include "quor/core/Launch.h"
 
 namespace fs = std::filesystem;
 using quor::core::kFixedUserAgent;

@@ -1,9 +1,8 @@
-#include "quor/core/Launch.h"
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "quor/core/Launch.h"
 #include "quor/platform/DesktopEntry.h"
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using quor::core::CreateBrowserShortcut;
@@ -38,7 +37,8 @@ protected:
         const std::vector<std::string> expected{m_layout.browserExecutable().string(),
                                                 "-user-data-dir=" + m_layout.profileDir().string(),
                                                 "--user-agent=" + userAgent};
-        EXPECT_EQ(parseExecValue(findDesktopEntryValue(text, "Exec").value_or("")), expected) << text;
+        EXPECT_EQ(parseExecValue(findDesktopEntryValue(text, "Exec").value_or("")), expected)
+            << text;
         EXPECT_EQ(findDesktopEntryValue(text, "Path"), m_layout.browserDir().string());
         EXPECT_EQ(findDesktopEntryValue(text, "Terminal"), "false");
         EXPECT_EQ(findDesktopEntryValue(text, "Type"), "Application");
@@ -54,15 +54,16 @@ struct UserAgentCase
     std::string userAgent;
 };
 
-class ShortcutUserAgent : public BrowserShortcut, public ::testing::WithParamInterface<UserAgentCase>
-{
-};
+class ShortcutUserAgent : public BrowserShortcut,
+                          public ::testing::WithParamInterface<UserAgentCase>
+{};
 
 TEST_P(ShortcutUserAgent, ReachesTheBrowserAsTyped)
 {
     const fs::path file = m_tmp / "Quor.desktop";
 
-    const auto outcome = CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, GetParam().userAgent);
+    const auto outcome =
+        CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, GetParam().userAgent);
 
     ASSERT_TRUE(outcome.succeeded()) << outcome.message();
     expectLauncherFor(file, GetParam().userAgent);
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table,
     ShortcutUserAgent,
     ::testing::Values(UserAgentCase{"empty", ""},
-                      UserAgentCase{"spaces", "Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/115.0"},
+                      UserAgentCase{"spaces",
+                                    "Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/115.0"},
                       UserAgentCase{"doubleQuotes", R"(say "hello")"},
                       UserAgentCase{"singleQuotes", "it's"},
                       UserAgentCase{"backslashes", R"(C:\Program Files\x \" \\)"},
@@ -83,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UserAgentCase{"nonAscii", "Ünïcødé 日本語 🦊"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-class ShortcutRejectedUserAgent : public BrowserShortcut, public ::testing::WithParamInterface<UserAgentCase>
-{
-};
+class ShortcutRejectedUserAgent : public BrowserShortcut,
+                                  public ::testing::WithParamInterface<UserAgentCase>
+{};
 
 // A control character would split the launcher's line and the browser's
 // User-Agent header: refused, and nothing is written.
@@ -93,7 +95,8 @@ TEST_P(ShortcutRejectedUserAgent, WritesNothing)
 {
     const fs::path file = m_tmp / "Quor.desktop";
 
-    const auto outcome = CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, GetParam().userAgent);
+    const auto outcome =
+        CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, GetParam().userAgent);
 
     EXPECT_EQ(outcome.status(), quor::core::Outcome::Status::Failed);
     EXPECT_NE(outcome.message().find("control characters"), std::string::npos) << outcome.message();
@@ -110,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Table,
 
 TEST_F(BrowserShortcut, AppendsTheExtensionAndNamesTheLauncherAfterTheFile)
 {
-    const auto outcome =
-        CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), m_tmp / "Quor Firefox UA", "ua");
+    const auto outcome = CreateBrowserShortcut(
+        m_layout, m_layout.browserExecutable(), m_tmp / "Quor Firefox UA", "ua");
 
     ASSERT_TRUE(outcome.succeeded()) << outcome.message();
     const fs::path file = m_tmp / "Quor Firefox UA.desktop";
@@ -125,10 +128,12 @@ TEST_F(BrowserShortcut, UsesTheBrowsersIconWhenThereIsOne)
     writeFile(m_layout.browserDir() / "product_logo_48.png", "png");
     const fs::path file = m_tmp / "Quor.desktop";
 
-    ASSERT_TRUE(CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, "ua").succeeded());
+    ASSERT_TRUE(
+        CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, "ua").succeeded());
 
     expectLauncherFor(file, "ua");
-    EXPECT_EQ(findDesktopEntryValue(readFile(file), "Icon"), (m_layout.browserDir() / "product_logo_48.png").string());
+    EXPECT_EQ(findDesktopEntryValue(readFile(file), "Icon"),
+              (m_layout.browserDir() / "product_logo_48.png").string());
 }
 
 TEST_F(BrowserShortcut, ReplacesAnOlderLauncherWhole)
@@ -136,7 +141,8 @@ TEST_F(BrowserShortcut, ReplacesAnOlderLauncherWhole)
     const fs::path file = m_tmp / "Quor.desktop";
     writeFile(file, std::string(10000, '#'));
 
-    ASSERT_TRUE(CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, "ua").succeeded());
+    ASSERT_TRUE(
+        CreateBrowserShortcut(m_layout, m_layout.browserExecutable(), file, "ua").succeeded());
 
     expectLauncherFor(file, "ua");
     EXPECT_LT(fs::file_size(file), 1000U);
@@ -161,23 +167,23 @@ struct FileNameCase
 };
 
 class LauncherFileName : public ::testing::TestWithParam<FileNameCase>
-{
-};
+{};
 
 TEST_P(LauncherFileName, EndsInDotDesktop)
 {
     EXPECT_EQ(launcherFileName(GetParam().chosen), fs::path(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table,
-                         LauncherFileName,
-                         ::testing::Values(FileNameCase{"bare", "/home/u/Quor", "/home/u/Quor.desktop"},
-                                           FileNameCase{"already", "/home/u/Quor.desktop", "/home/u/Quor.desktop"},
-                                           FileNameCase{"spaces", "/a b/My Quor", "/a b/My Quor.desktop"},
-                                           FileNameCase{"otherExtension", "/a/Quor.lnk", "/a/Quor.lnk.desktop"},
-                                           FileNameCase{"otherCase", "/a/Quor.DESKTOP", "/a/Quor.DESKTOP.desktop"},
-                                           FileNameCase{"dotInFolder", "/a.desktop/Quor", "/a.desktop/Quor.desktop"},
-                                           FileNameCase{"relative", "Quor", "Quor.desktop"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    LauncherFileName,
+    ::testing::Values(FileNameCase{"bare", "/home/u/Quor", "/home/u/Quor.desktop"},
+                      FileNameCase{"already", "/home/u/Quor.desktop", "/home/u/Quor.desktop"},
+                      FileNameCase{"spaces", "/a b/My Quor", "/a b/My Quor.desktop"},
+                      FileNameCase{"otherExtension", "/a/Quor.lnk", "/a/Quor.lnk.desktop"},
+                      FileNameCase{"otherCase", "/a/Quor.DESKTOP", "/a/Quor.DESKTOP.desktop"},
+                      FileNameCase{"dotInFolder", "/a.desktop/Quor", "/a.desktop/Quor.desktop"},
+                      FileNameCase{"relative", "Quor", "Quor.desktop"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

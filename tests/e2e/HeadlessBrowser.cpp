@@ -1,13 +1,14 @@
 #include "HeadlessBrowser.h"
 
-#include "TestSupport.h"
-
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
+
+#include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,11 @@ namespace quor::test {
 namespace {
 
 constexpr const char* kBrowser = "/usr/bin/chromium";
+
+// No window, no sandbox (tests may run as root), and no traffic beyond the test's page.
+constexpr const char* kQuietHeadless =
+    "--headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking "
+    "--disable-component-update --disable-sync --disable-quic --password-store=basic";
 
 struct ProcessState
 {
@@ -63,8 +69,7 @@ std::vector<pid_t> sessionMembers(pid_t session)
     return members;
 }
 
-template <typename Done>
-bool waitFor(std::chrono::milliseconds timeout, Done done)
+template <typename Done> bool waitFor(std::chrono::milliseconds timeout, Done done)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
@@ -84,14 +89,13 @@ HeadlessBrowser::HeadlessBrowser(const core::ProgramLayout& layout, const std::s
     // Its home and temporary folders (the singleton socket's) go with the test's folder.
     const fs::path home = layout.programDir() / "home";
     fs::create_directories(home / "tmp");
-    writeFile(layout.browserExecutable(),
-              "#!/bin/sh\n"
-              "echo $$ > '" + m_pidFile.string() + ".tmp' && mv '" + m_pidFile.string() + ".tmp' '" +
-                  m_pidFile.string() + "'\n"
-                  "HOME='" + home.string() + "' TMPDIR='" + (home / "tmp").string() + "' exec " + kBrowser +
-                  " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
-                  " --disable-component-update --disable-sync --disable-quic --password-store=basic"
-                  " \"$@\" '" + url + "' >/dev/null 2>&1\n");
+    const std::string pidFile = m_pidFile.string();
+    std::string script = "#!/bin/sh\n";
+    script += "echo $$ > '" + pidFile + ".tmp' && mv '" + pidFile + ".tmp' '" + pidFile + "'\n";
+    script += "HOME='" + home.string() + "' TMPDIR='" + (home / "tmp").string() + "' \\\n";
+    script += std::string("exec ") + kBrowser + " " + kQuietHeadless + " \"$@\" '" + url +
+              "' >/dev/null 2>&1\n";
+    writeFile(layout.browserExecutable(), script);
     fs::permissions(layout.browserExecutable(), fs::perms::owner_all);
 }
 

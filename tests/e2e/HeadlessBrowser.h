@@ -1,11 +1,12 @@
 #pragma once
 
-#include "quor/core/ProgramLayout.h"
-
 #include <chrono>
 #include <filesystem>
 #include <string>
+
 #include <sys/types.h>
+
+#include "quor/core/ProgramLayout.h"
 
 namespace quor::test {
 

@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "quor/platform/Processes.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quor::test::ProcessResult;
@@ -25,16 +24,18 @@ struct CommandCase
 // quor-backup with the installed browsers' folder at TMP/config.
 ProcessResult runCommandIn(const fs::path& tmp, std::vector<std::string> args)
 {
-    std::vector<std::string> argv{"env", "XDG_CONFIG_HOME=" + (tmp / "config").string(), QUOR_CLI_PATH};
+    std::vector<std::string> argv{
+        "env", "XDG_CONFIG_HOME=" + (tmp / "config").string(), QUOR_CLI_PATH};
     for (auto& arg : args) {
-        argv.push_back(arg == "TMP" ? tmp.string() : arg.starts_with("TMP/") ? (tmp / arg.substr(4)).string() : arg);
+        argv.push_back(arg == "TMP"              ? tmp.string()
+                       : arg.starts_with("TMP/") ? (tmp / arg.substr(4)).string()
+                                                 : arg);
     }
     return runProcess(argv);
 }
 
 class ImportLaunchCommands : public ::testing::TestWithParam<CommandCase>
-{
-};
+{};
 
 TEST_P(ImportLaunchCommands, ExitOnlyZeroOnSuccess)
 {
@@ -75,12 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
     Table,
     ImportLaunchCommands,
     ::testing::Values(
-        CommandCase{"chromium", chromiumInstalled, {"import", "chromium", "TMP/Profile"}, 0, "Import complete!"},
-        CommandCase{"chromiumRunning", chromiumRunning, {"import", "chromium", "TMP/Profile"}, 0, "warning: Chromium is running"},
-        CommandCase{"chromeMissing", nothingInstalled, {"import", "chrome", "TMP/Profile"}, 1, "was not found at"},
-        CommandCase{"unknownSource", nothingInstalled, {"import", "firefox", "TMP/Profile"}, 2, "chrome or chromium"},
+        CommandCase{"chromium",
+                    chromiumInstalled,
+                    {"import", "chromium", "TMP/Profile"},
+                    0,
+                    "Import complete!"},
+        CommandCase{"chromiumRunning",
+                    chromiumRunning,
+                    {"import", "chromium", "TMP/Profile"},
+                    0,
+                    "warning: Chromium is running"},
+        CommandCase{"chromeMissing",
+                    nothingInstalled,
+                    {"import", "chrome", "TMP/Profile"},
+                    1,
+                    "was not found at"},
+        CommandCase{"unknownSource",
+                    nothingInstalled,
+                    {"import", "firefox", "TMP/Profile"},
+                    2,
+                    "chrome or chromium"},
         CommandCase{"launch", fakeBrowser, {"launch", "TMP"}, 0, "Started"},
-        CommandCase{"launchMissingBrowser", nothingInstalled, {"launch", "TMP"}, 1, "Quor/chrome: No such file"},
+        CommandCase{"launchMissingBrowser",
+                    nothingInstalled,
+                    {"launch", "TMP"},
+                    1,
+                    "Quor/chrome: No such file"},
         CommandCase{"launchBesideTheTool", nothingInstalled, {"launch"}, 1, "cli/Quor/chrome"}),
     [](const auto& row) { return std::string(row.param.name); });
 

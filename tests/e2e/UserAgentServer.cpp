@@ -1,12 +1,13 @@
 #include "UserAgentServer.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <array>
 #include <cctype>
+#include <stdexcept>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,8 +65,10 @@ UserAgentServer::UserAgentServer()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (m_listener < 0 ||
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, 16) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
@@ -91,7 +94,8 @@ std::size_t UserAgentServer::pageRequestCount()
     return m_userAgents.size();
 }
 
-std::optional<std::string> UserAgentServer::waitForPageRequest(std::size_t count, std::chrono::seconds timeout)
+std::optional<std::string> UserAgentServer::waitForPageRequest(std::size_t count,
+                                                               std::chrono::seconds timeout)
 {
     std::unique_lock lock(m_mutex);
     if (!m_requested.wait_for(lock, timeout, [&] { return m_userAgents.size() >= count; })) {
@@ -125,7 +129,8 @@ void UserAgentServer::answer(int connection)
     }
     const std::string body = "<!doctype html><title>Quor</title><p>Quor test page</p>";
     const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 body;
     const auto sent = send(connection, response.data(), response.size(), MSG_NOSIGNAL);
     (void)sent;
 }

@@ -1,15 +1,14 @@
-#include "quor/platform/CopyTree.h"
-
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "TestSupport.h"
+#include "quor/platform/CopyTree.h"
 
 namespace fs = std::filesystem;
 using quor::platform::copyTree;
@@ -65,7 +64,10 @@ TEST(CopyTree, CopiesEveryKindOfEntryExactly)
 
     ASSERT_TRUE(result.copied()) << result.message;
     EXPECT_EQ(describeDifference(snapshotTree(tmp / "source"), snapshotTree(tmp / "copy")), "");
-    struct stat st{};
+
+    struct stat st
+    {};
+
     ASSERT_EQ(lstat((tmp / "copy" / "link-inside").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1'400'000'000);
 }
@@ -74,7 +76,8 @@ TEST(CopyTree, FillsAnEmptyFolderAndTakesTheSourceMode)
 {
     TempDir tmp;
     writeFile(tmp / "source" / "a", "a");
-    fs::permissions(tmp / "source", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(tmp / "source",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     fs::create_directories(tmp / "copy");
 
     ASSERT_TRUE(copyTree(tmp / "source", tmp / "copy").copied());
@@ -177,8 +180,7 @@ void makeSocket(const fs::path& p)
 }
 
 class CopyTreeSpecialFile : public ::testing::TestWithParam<SpecialFileCase>
-{
-};
+{};
 
 // Reading a FIFO would block forever and a socket cannot be read at all:
 // the copy fails at once and names the entry, also when run as root.

@@ -1,11 +1,10 @@
-#include "quor/platform/DesktopEntry.h"
-
-#include "TestSupport.h"
+#include <stdexcept>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <system_error>
+#include "TestSupport.h"
+#include "quor/platform/DesktopEntry.h"
 
 namespace fs = std::filesystem;
 using namespace quor::platform;
@@ -25,30 +24,30 @@ struct QuoteCase
 };
 
 class ExecArgumentQuoting : public ::testing::TestWithParam<QuoteCase>
-{
-};
+{};
 
 TEST_P(ExecArgumentQuoting, QuotesOnlyWhatNeedsIt)
 {
     EXPECT_EQ(quoteExecArgument(GetParam().argument), GetParam().quoted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table,
-    ExecArgumentQuoting,
-    ::testing::Values(QuoteCase{"plain", "-user-data-dir=/opt/Quor/Profile", "-user-data-dir=/opt/Quor/Profile"},
-                      QuoteCase{"empty", "", R"("")"},
-                      QuoteCase{"space", "a b", R"("a b")"},
-                      QuoteCase{"doubleQuote", R"(a"b)", R"("a\"b")"},
-                      QuoteCase{"singleQuote", "a'b", R"("a'b")"},
-                      QuoteCase{"backslash", R"(a\b)", R"("a\\b")"},
-                      QuoteCase{"dollar", "$HOME", R"("\$HOME")"},
-                      QuoteCase{"backtick", "`id`", R"("\`id\`")"},
-                      QuoteCase{"percentAlone", "100%", "100%%"},
-                      QuoteCase{"percentQuoted", "%u x", R"("%%u x")"},
-                      QuoteCase{"tilde", "~/x", R"("~/x")"},
-                      QuoteCase{"nonAscii", "Übersicht", "Übersicht"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table,
+                         ExecArgumentQuoting,
+                         ::testing::Values(QuoteCase{"plain",
+                                                     "-user-data-dir=/opt/Quor/Profile",
+                                                     "-user-data-dir=/opt/Quor/Profile"},
+                                           QuoteCase{"empty", "", R"("")"},
+                                           QuoteCase{"space", "a b", R"("a b")"},
+                                           QuoteCase{"doubleQuote", R"(a"b)", R"("a\"b")"},
+                                           QuoteCase{"singleQuote", "a'b", R"("a'b")"},
+                                           QuoteCase{"backslash", R"(a\b)", R"("a\\b")"},
+                                           QuoteCase{"dollar", "$HOME", R"("\$HOME")"},
+                                           QuoteCase{"backtick", "`id`", R"("\`id\`")"},
+                                           QuoteCase{"percentAlone", "100%", "100%%"},
+                                           QuoteCase{"percentQuoted", "%u x", R"("%%u x")"},
+                                           QuoteCase{"tilde", "~/x", R"("~/x")"},
+                                           QuoteCase{"nonAscii", "Übersicht", "Übersicht"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct StringCase
 {
@@ -58,8 +57,7 @@ struct StringCase
 };
 
 class DesktopStringEscaping : public ::testing::TestWithParam<StringCase>
-{
-};
+{};
 
 TEST_P(DesktopStringEscaping, EscapesAndComesBack)
 {
@@ -109,8 +107,7 @@ struct BadExecCase
 };
 
 class ExecParsingRejects : public ::testing::TestWithParam<BadExecCase>
-{
-};
+{};
 
 TEST_P(ExecParsingRejects, WhatTheRulesForbid)
 {
@@ -129,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Table,
 
 TEST(FindDesktopEntryValue, ReadsOnlyTheDesktopEntryGroup)
 {
-    const std::string text = "[Desktop Entry]\nName = Quor\nExec=chrome\n[Desktop Action x]\nIcon=other\n";
+    const std::string text =
+        "[Desktop Entry]\nName = Quor\nExec=chrome\n[Desktop Action x]\nIcon=other\n";
     EXPECT_EQ(findDesktopEntryValue(text, "Name"), "Quor");
     EXPECT_EQ(findDesktopEntryValue(text, "Exec"), "chrome");
     EXPECT_EQ(findDesktopEntryValue(text, "Icon"), std::nullopt);
@@ -137,7 +135,11 @@ TEST(FindDesktopEntryValue, ReadsOnlyTheDesktopEntryGroup)
 
 DesktopEntry sampleEntry(const fs::path& dir)
 {
-    return {"Quor $HOME", {(dir / "Quor" / "chrome").string(), "--user-agent=a \"b\""}, dir / "Quor", {}, false};
+    return {"Quor $HOME",
+            {(dir / "Quor" / "chrome").string(), "--user-agent=a \"b\""},
+            dir / "Quor",
+            {},
+            false};
 }
 
 TEST(WriteDesktopEntry, WritesAValidExecutableLauncher)
@@ -156,7 +158,8 @@ TEST(WriteDesktopEntry, WritesAValidExecutableLauncher)
     EXPECT_EQ(findDesktopEntryValue(text, "Type"), "Application");
     EXPECT_EQ(findDesktopEntryValue(text, "Terminal"), "false");
     EXPECT_EQ(findDesktopEntryValue(text, "Path"), (tmp / "Quor").string());
-    EXPECT_EQ(parseExecValue(findDesktopEntryValue(text, "Exec").value()), sampleEntry(tmp.path()).exec);
+    EXPECT_EQ(parseExecValue(findDesktopEntryValue(text, "Exec").value()),
+              sampleEntry(tmp.path()).exec);
     EXPECT_EQ(snapshotTree(tmp.path()).size(), 1U) << "a temporary file was left behind";
 }
 

@@ -1,16 +1,15 @@
-#include "quor/platform/Spawn.h"
-
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "TestSupport.h"
+#include "quor/platform/Spawn.h"
 
 namespace fs = std::filesystem;
 using quor::platform::spawnDetached;
@@ -37,10 +36,13 @@ fs::path writeReportingScript(const fs::path& dir, const fs::path& report)
     const fs::path script = dir / "reporter.sh";
     writeFile(script,
               "#!/bin/sh\n"
-              "out='" + report.string() + "'\n"
-              "printf '%s\\0' \"$@\" > \"$out.args\"\n"
-              "{ echo $$; cut -d' ' -f6 /proc/$$/stat; pwd; [ -e /proc/$$/fd/50 ] && echo fd50 || echo no-fd50; } > \"$out.tmp\"\n"
-              "mv \"$out.tmp\" \"$out\"\n");
+              "out='" +
+                  report.string() +
+                  "'\n"
+                  "printf '%s\\0' \"$@\" > \"$out.args\"\n"
+                  "{ echo $$; cut -d' ' -f6 /proc/$$/stat; pwd; [ -e /proc/$$/fd/50 ] && echo fd50 "
+                  "|| echo no-fd50; } > \"$out.tmp\"\n"
+                  "mv \"$out.tmp\" \"$out\"\n");
     fs::permissions(script, fs::perms::owner_all);
     return script;
 }
@@ -61,7 +63,8 @@ TEST(SpawnDetached, PassesEachArgumentUnchangedInItsOwnSession)
     const fs::path report = tmp / "report";
     const auto script = writeReportingScript(tmp.path(), report);
     fs::create_directories(tmp / "work dir");
-    const std::vector<std::string> args{"--user-agent=a \"b\" $HOME `id` \\ %u", "", "two words", "é\nnext"};
+    const std::vector<std::string> args{
+        "--user-agent=a \"b\" $HOME `id` \\ %u", "", "two words", "é\nnext"};
     // A descriptor without close-on-exec, as a careless library might leave.
     ASSERT_EQ(dup2(STDERR_FILENO, 50), 50);
 
@@ -95,14 +98,13 @@ TEST(SpawnDetached, KeepsTheCurrentFolderWithoutAWorkingFolder)
 struct StartFailure
 {
     const char* name;
-    const char* program;    // relative to the temporary folder
-    const char* workDir;    // relative to the temporary folder, "" for none
-    const char* expected;   // in the message
+    const char* program;  // relative to the temporary folder
+    const char* workDir;  // relative to the temporary folder, "" for none
+    const char* expected; // in the message
 };
 
 class SpawnDetachedFailure : public ::testing::TestWithParam<StartFailure>
-{
-};
+{};
 
 TEST_P(SpawnDetachedFailure, ThrowsAMessageNamingTheProgram)
 {
