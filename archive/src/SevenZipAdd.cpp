@@ -86,8 +86,9 @@ std::int32_t TSevenZip::Add()
 
     d.FRootDir = upperCase(d.FRootDir);
     const ScanResult scan = scanEntries(
-        d.Ffiles.WStrings,
-        ScanSettings{d.FRootDir, d.FAddOptions, &d.FExcludedNames, [&d] { return d.cancelRequested(); }});
+        d.Ffiles.WStrings, ScanSettings{d.FRootDir, d.FAddOptions, &d.FExcludedNames, [&d] {
+                                            return d.cancelRequested();
+                                        }});
     d.firePreProgress(scan.totalSize);
 
     // Nothing to add: stop before the output is created, so that an archive
@@ -102,16 +103,15 @@ std::int32_t TSevenZip::Add()
         d.FNamesOfVolumesWritten.clear();
         return -1;
     }
-    auto writer = makeObject<TMyStreamWriter>(&d.FLastError,
-                                              d.FSevenZipFileName,
-                                              static_cast<std::uint64_t>(d.FVolumeSize),
-                                              sfx);
+    auto writer = makeObject<TMyStreamWriter>(
+        &d.FLastError, d.FSevenZipFileName, static_cast<std::uint64_t>(d.FVolumeSize), sfx);
     sendCompressionProperties(d);
 
-    auto callback = makeObject<TMyArchiveUpdateCallback>(d, scan.items, callbackRootDir(d.FRootDir));
+    auto callback =
+        makeObject<TMyArchiveUpdateCallback>(d, scan.items, callbackRootDir(d.FRootDir));
     d.pendingException = nullptr;
-    const abi::HRESULT result =
-        d.outA->UpdateItems(writer.get(), static_cast<std::uint32_t>(scan.items.size()), callback.get());
+    const abi::HRESULT result = d.outA->UpdateItems(
+        writer.get(), static_cast<std::uint32_t>(scan.items.size()), callback.get());
 
     d.FNamesOfVolumesWritten = writer->Names();
     const bool closed = writer->Close();

@@ -68,8 +68,7 @@ struct TSevenZip::Impl
 
     // Runs f for the engine: an exception is kept for rethrowNow() and the
     // engine is told to stop.
-    template <typename F>
-    abi::HRESULT guarded(F&& f) noexcept
+    template <typename F> abi::HRESULT guarded(F&& f) noexcept
     {
         try {
             return f();
@@ -85,7 +84,8 @@ struct TSevenZip::Impl
     void rethrowPending();
 
     void firePreProgress(std::int64_t maxProgress);
-    void fireProgress(const std::wstring& filename, std::int64_t filePosArc, std::int64_t filePosFile);
+    void
+    fireProgress(const std::wstring& filename, std::int64_t filePosArc, std::int64_t filePosFile);
     void fireAddfile(const std::wstring& filename, std::int64_t filesize);
     void fireExtractfile(const std::wstring& filename, std::int64_t filesize);
     void fireSetAddName(std::uint32_t fileIndex, std::wstring& name);

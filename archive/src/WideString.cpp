@@ -8,7 +8,10 @@ namespace {
 
 constexpr char32_t kEscapeBase = 0xDC00; // an undecodable byte b becomes U+DC00 + b (b >= 0x80)
 
-bool isContinuation(unsigned char c) { return (c & 0xC0U) == 0x80U; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0U) == 0x80U;
+}
 
 // Decodes one well-formed UTF-8 sequence at bytes[i]; 0 when it is not one.
 std::size_t decodeOne(std::string_view bytes, std::size_t i, char32_t& out)

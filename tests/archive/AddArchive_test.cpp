@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cwctype>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ArchiveListing.h"
 #include "TestBytes.h"
@@ -51,7 +50,7 @@ protected:
     {
         z.SetAddRootDir(toWide(data));
         z.SetAddOptions(z.AddOptions().contains(AddSolid) ? AddOpts{AddRecurseDirs, AddSolid}
-                                                           : AddOpts{AddRecurseDirs});
+                                                          : AddOpts{AddRecurseDirs});
         z.Files().Clear();
         z.Files().AddString(toWide(data) + L"/*.*");
         z.SetSZFileName(toWide(archive));
@@ -59,14 +58,17 @@ protected:
     }
 
     // Extracts with the 7z command line and compares the tree with Data.
-    void expectSameTreeAfter7zExtract(const fs::path& archive, const std::vector<std::string>& switches = {})
+    void expectSameTreeAfter7zExtract(const fs::path& archive,
+                                      const std::vector<std::string>& switches = {})
     {
         const fs::path out = dir / "out";
         std::vector<std::string> args{"x", "-y", "-o" + out.string(), archive.string()};
         args.insert(args.end(), switches.begin(), switches.end());
         const auto result = run7z(args);
         ASSERT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(quor::test::describeDifference(snapshotTree(data, false), snapshotTree(out, false)), "");
+        EXPECT_EQ(
+            quor::test::describeDifference(snapshotTree(data, false), snapshotTree(out, false)),
+            "");
     }
 
     TempDir dir;
@@ -76,7 +78,8 @@ protected:
 TEST_F(AddArchive, StoresModesAttributesAndFullPrecisionTimes)
 {
     writeFile(data / "readonly.txt", "r");
-    fs::permissions(data / "readonly.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(data / "readonly.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(data / "locked");
     fs::permissions(data / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     setMtime(data / "History", {1700000000, 123456789});
@@ -95,9 +98,10 @@ TEST_F(AddArchive, StoresModesAttributesAndFullPrecisionTimes)
 
     const auto result = run7z({"x", "-y", "-o" + (dir / "out").string(), (dir / "b.7z").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
+
     struct stat st
-    {
-    };
+    {};
+
     ASSERT_EQ(::stat((dir / "out/History").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456700); // the format keeps 100 ns
@@ -145,7 +149,9 @@ TEST_F(AddArchive, RaisesItsEventsWithNamesAndSizes)
     std::vector<std::wstring> askedNames;
     std::int64_t lastArcPos = -1;
     z.OnPreProgress = [&](TSevenZip&, std::int64_t total) { maxProgress = total; };
-    z.OnAddfile = [&](TSevenZip&, const std::wstring& name, std::int64_t) { added.push_back(name); };
+    z.OnAddfile = [&](TSevenZip&, const std::wstring& name, std::int64_t) {
+        added.push_back(name);
+    };
     z.OnProgress = [&](TSevenZip&, const std::wstring&, std::int64_t arcPos, std::int64_t) {
         EXPECT_GE(arcPos, lastArcPos);
         lastArcPos = arcPos;
@@ -159,7 +165,8 @@ TEST_F(AddArchive, RaisesItsEventsWithNamesAndSizes)
     ASSERT_EQ(addData(z, dir / "b.7z"), 0);
     EXPECT_EQ(maxProgress, 20000 + 13 + 5000 + 3000);
     EXPECT_FALSE(added.empty());
-    EXPECT_NE(std::find(askedNames.begin(), askedNames.end(), L"Default/Cookies"), askedNames.end());
+    EXPECT_NE(std::find(askedNames.begin(), askedNames.end(), L"Default/Cookies"),
+              askedNames.end());
     const auto listing = listArchive(dir / "b.7z");
     EXPECT_EQ(listing.items.count("Renamed"), 1U);
     EXPECT_EQ(listing.items.count("History"), 0U);
@@ -195,8 +202,7 @@ struct StrengthCase
 };
 
 class AddStrength : public AddArchive, public ::testing::WithParamInterface<StrengthCase>
-{
-};
+{};
 
 TEST_P(AddStrength, WritesAnArchiveThe7zCommandLineExtracts)
 {
@@ -224,14 +230,25 @@ TEST_P(AddStrength, WritesAnArchiveThe7zCommandLineExtracts)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     AddStrength,
-    ::testing::Values(StrengthCase{"save", TCompressType::LZMA, TCompressStrength::SAVE, false, 0, 0, "Copy"},
-                      StrengthCase{"fast", TCompressType::LZMA, TCompressStrength::FAST, false, 0, 0, "LZMA2"},
-                      StrengthCase{"normalSolid", TCompressType::LZMA, TCompressStrength::NORMAL, true, 0, 0, "LZMA2"},
-                      StrengthCase{"maximum", TCompressType::LZMA, TCompressStrength::MAXIMUM, false, 0, 0, "LZMA2"},
-                      StrengthCase{"ultraSolid", TCompressType::LZMA, TCompressStrength::ULTRA, true, 0, 0, "LZMA2"},
-                      StrengthCase{"dictionary4KiB", TCompressType::LZMA, TCompressStrength::NORMAL, true, 12, 0, "LZMA2:12"},
-                      StrengthCase{"oneThread", TCompressType::LZMA, TCompressStrength::FAST, true, 0, 1, "LZMA2"},
-                      StrengthCase{"ppmd", TCompressType::PPMD, TCompressStrength::NORMAL, true, 0, 0, "PPMD"}),
+    ::testing::Values(
+        StrengthCase{"save", TCompressType::LZMA, TCompressStrength::SAVE, false, 0, 0, "Copy"},
+        StrengthCase{"fast", TCompressType::LZMA, TCompressStrength::FAST, false, 0, 0, "LZMA2"},
+        StrengthCase{
+            "normalSolid", TCompressType::LZMA, TCompressStrength::NORMAL, true, 0, 0, "LZMA2"},
+        StrengthCase{
+            "maximum", TCompressType::LZMA, TCompressStrength::MAXIMUM, false, 0, 0, "LZMA2"},
+        StrengthCase{
+            "ultraSolid", TCompressType::LZMA, TCompressStrength::ULTRA, true, 0, 0, "LZMA2"},
+        StrengthCase{"dictionary4KiB",
+                     TCompressType::LZMA,
+                     TCompressStrength::NORMAL,
+                     true,
+                     12,
+                     0,
+                     "LZMA2:12"},
+        StrengthCase{
+            "oneThread", TCompressType::LZMA, TCompressStrength::FAST, true, 0, 1, "LZMA2"},
+        StrengthCase{"ppmd", TCompressType::PPMD, TCompressStrength::NORMAL, true, 0, 0, "PPMD"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AddArchive, SplitsIntoVolumesThe7zCommandLineJoins)
@@ -291,9 +308,12 @@ TEST_F(AddArchive, SelfExtractorRunsAndRestoresTheTree)
     EXPECT_EQ(exe.substr(0, 498192), readFile("/usr/lib/p7zip/7zCon.sfx"));
     EXPECT_EQ(exe.substr(498192, 6), std::string("7z\xBC\xAF\x27\x1C", 6));
 
-    const auto result = quor::test::runProcess({"./backup.exe", "-y", "-o" + (dir / "out").string()}, dir.path());
+    const auto result =
+        quor::test::runProcess({"./backup.exe", "-y", "-o" + (dir / "out").string()}, dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(quor::test::describeDifference(snapshotTree(data, false), snapshotTree(dir / "out", false)), "");
+    EXPECT_EQ(
+        quor::test::describeDifference(snapshotTree(data, false), snapshotTree(dir / "out", false)),
+        "");
 }
 
 TEST(AddLargeFile, SizeAbove4GiBReachesMaxProgress)

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "quor/archive/SevenZipArchive.h"
@@ -37,10 +36,15 @@ protected:
         z.SetAddRootDir(toWide(data));
         z.Files().AddString(toWide(data) + L"/*.*");
         z.SetSZFileName(toWide(dir / "b.7z"));
-        z.OnMessage = [this](TSevenZip&, std::int32_t code, const std::string& text, const std::wstring& file) {
+        z.OnMessage = [this](TSevenZip&,
+                             std::int32_t code,
+                             const std::string& text,
+                             const std::wstring& file) {
             messages.push_back({code, text, file});
         };
-        z.OnProgress = [this](TSevenZip&, const std::wstring&, std::int64_t, std::int64_t) { ++progressReports; };
+        z.OnProgress = [this](TSevenZip&, const std::wstring&, std::int64_t, std::int64_t) {
+            ++progressReports;
+        };
     }
 
     TempDir dir;
@@ -57,8 +61,7 @@ struct NothingCase
 };
 
 class NothingToAdd : public AddErrors, public ::testing::WithParamInterface<NothingCase>
-{
-};
+{};
 
 TEST_P(NothingToAdd, ReportsErrorTenAndLeavesAnOldArchiveAlone)
 {
@@ -112,8 +115,7 @@ struct OutputCase
 };
 
 class OutputCannotBeCreated : public AddErrors, public ::testing::WithParamInterface<OutputCase>
-{
-};
+{};
 
 TEST_P(OutputCannotBeCreated, AbortsSilentlyWithTheSystemError)
 {
@@ -132,20 +134,24 @@ TEST_P(OutputCannotBeCreated, AbortsSilentlyWithTheSystemError)
     EXPECT_EQ(z.LastError(), c.error);
     EXPECT_TRUE(preProgress);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(quor::test::describeDifference(before, quor::test::snapshotTree(dir.path(), false)), "");
+    EXPECT_EQ(quor::test::describeDifference(before, quor::test::snapshotTree(dir.path(), false)),
+              "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table,
-                         OutputCannotBeCreated,
-                         ::testing::Values(OutputCase{"missingFolder", "no/such/folder/b.7z", ENOENT, false},
-                                           OutputCase{"folderIsAFile", "plain-file/b.7z", ENOTDIR, false},
-                                           OutputCase{"readOnlyFolder", "readonly/b.7z", EACCES, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    OutputCannotBeCreated,
+    ::testing::Values(OutputCase{"missingFolder", "no/such/folder/b.7z", ENOENT, false},
+                      OutputCase{"folderIsAFile", "plain-file/b.7z", ENOTDIR, false},
+                      OutputCase{"readOnlyFolder", "readonly/b.7z", EACCES, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AddErrors, CancelFromOnProgressStopsTheEngine)
 {
     z.SetLZMACompressStrength(TCompressStrength::NORMAL);
-    z.OnProgress = [](TSevenZip& sender, const std::wstring&, std::int64_t, std::int64_t) { sender.Cancel(); };
+    z.OnProgress = [](TSevenZip& sender, const std::wstring&, std::int64_t, std::int64_t) {
+        sender.Cancel();
+    };
     const std::int32_t result = z.Add();
     EXPECT_NE(result, 0);
     EXPECT_EQ(z.ErrCode(), ErrUserCanceled);
@@ -192,7 +198,9 @@ TEST_F(AddErrors, FullDiskFailsTheArchive)
 
 TEST_F(AddErrors, ExceptionFromAHandlerReachesTheCaller)
 {
-    z.OnAddfile = [](TSevenZip&, const std::wstring&, std::int64_t) { throw std::runtime_error("handler failed"); };
+    z.OnAddfile = [](TSevenZip&, const std::wstring&, std::int64_t) {
+        throw std::runtime_error("handler failed");
+    };
     try {
         z.Add();
         FAIL() << "the handler's exception was lost";
@@ -205,7 +213,9 @@ TEST_F(AddErrors, ExceptionFromAHandlerReachesTheCaller)
 
 TEST_F(AddErrors, ExceptionFromOnSetAddNameReachesTheCaller)
 {
-    z.OnSetAddName = [](TSevenZip&, std::uint32_t, std::wstring&) { throw std::logic_error("bad name"); };
+    z.OnSetAddName = [](TSevenZip&, std::uint32_t, std::wstring&) {
+        throw std::logic_error("bad name");
+    };
     EXPECT_THROW(z.Add(), std::logic_error);
 }
 

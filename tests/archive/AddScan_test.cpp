@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "ArchiveListing.h"
 #include "TestSupport.h"
@@ -20,7 +20,8 @@ using quor::test::writeFile;
 
 std::wstring replaceAll(std::wstring text, const std::wstring& what, const std::wstring& with)
 {
-    for (auto at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size())) {
+    for (auto at = text.find(what); at != std::wstring::npos;
+         at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
     }
     return text;
@@ -56,7 +57,8 @@ protected:
         const std::wstring data = toWide(dir / "Data");
         std::wstring s = replaceAll(text, L"{data}", data);
         std::wstring upper = data;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return std::towupper(c); });
+        std::transform(
+            upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return std::towupper(c); });
         s = replaceAll(s, L"{DATA}", upper);
         return s;
     }
@@ -108,15 +110,41 @@ INSTANTIATE_TEST_SUITE_P(
                  L"{data}",
                  {L"{data}/*.*"},
                  kRecurse,
-                 {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub", "Sub/b.txt", "Sub/deep", "Sub/deep/c.txt"}},
+                 {"a.txt",
+                  "b.TXT",
+                  "c.txt.bak",
+                  "noext",
+                  "Sub",
+                  "Sub/b.txt",
+                  "Sub/deep",
+                  "Sub/deep/c.txt"}},
         ScanCase{"rootInCapitalsStillMatches",
                  L"{DATA}",
                  {L"{data}/*.*"},
                  kRecurse,
-                 {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub", "Sub/b.txt", "Sub/deep", "Sub/deep/c.txt"}},
-        ScanCase{"rootWithTrailingSlash", L"{data}/", {L"{data}/*.*"}, {}, {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub"}},
-        ScanCase{"withoutRecursion", L"{data}", {L"{data}/*.*"}, {}, {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub"}},
-        ScanCase{"subfolderEntryUnderRoot", L"{data}", {L"{data}/Sub/*.*"}, {}, {"Sub", "Sub/b.txt", "Sub/deep"}},
+                 {"a.txt",
+                  "b.TXT",
+                  "c.txt.bak",
+                  "noext",
+                  "Sub",
+                  "Sub/b.txt",
+                  "Sub/deep",
+                  "Sub/deep/c.txt"}},
+        ScanCase{"rootWithTrailingSlash",
+                 L"{data}/",
+                 {L"{data}/*.*"},
+                 {},
+                 {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub"}},
+        ScanCase{"withoutRecursion",
+                 L"{data}",
+                 {L"{data}/*.*"},
+                 {},
+                 {"a.txt", "b.TXT", "c.txt.bak", "noext", "Sub"}},
+        ScanCase{"subfolderEntryUnderRoot",
+                 L"{data}",
+                 {L"{data}/Sub/*.*"},
+                 {},
+                 {"Sub", "Sub/b.txt", "Sub/deep"}},
         ScanCase{"noRootKeepsThePath",
                  L"",
                  {L"{data}/Sub/*.*"},
@@ -132,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"{data}/*.txt"},
                  kRecurse,
                  {"a.txt", "Sub", "Sub/b.txt", "Sub/deep", "Sub/deep/c.txt"}},
-        ScanCase{"loneStarTakesFilesWithoutExtension", L"{data}", {L"{data}/*"}, {}, {"noext", "Sub"}},
+        ScanCase{
+            "loneStarTakesFilesWithoutExtension", L"{data}", {L"{data}/*"}, {}, {"noext", "Sub"}},
         ScanCase{"storeOnlyFilename",
                  L"{data}",
                  {L"{data}/*.*"},

@@ -20,7 +20,7 @@ struct Listing
 {
     bool ok = false;
     std::string output;
-    std::map<std::string, ListedItem> items; // by path
+    std::map<std::string, ListedItem> items;    // by path
     std::map<std::string, std::string> archive; // the archive's own fields
 };
 

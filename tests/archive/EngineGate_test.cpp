@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "quor/archive/SevenZipArchive.h"
@@ -44,7 +44,8 @@ TEST_P(EngineGate, RefusesAnEngineItCannotDrive)
     const auto& c = GetParam();
     TempDir dir;
     quor::test::writeFile(dir / "fake.c", kFakeEngine);
-    std::vector<std::string> cc{"cc", "-shared", "-fPIC", "-o", (dir / "7z.so").string(), (dir / "fake.c").string()};
+    std::vector<std::string> cc{
+        "cc", "-shared", "-fPIC", "-o", (dir / "7z.so").string(), (dir / "fake.c").string()};
     cc.insert(cc.end(), c.defines.begin(), c.defines.end());
     const auto built = quor::test::runProcess(cc);
     ASSERT_EQ(built.exitCode, 0) << built.output;
@@ -67,9 +68,11 @@ TEST_P(EngineGate, RefusesAnEngineItCannotDrive)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     EngineGate,
-    ::testing::Values(GateCase{"virtualDestructorLayout", {"-DTYPE=1", "-DVERSION=0x100002"}, "version 16.2", false},
-                      GateCase{"noModuleProp", {"-DNO_MODULE_PROP"}, "older than 23", false},
-                      GateCase{"noFormatHandler", {"-DTYPE=0", "-DVERSION=0x170001"}, "7z format handler", true}),
+    ::testing::Values(
+        GateCase{
+            "virtualDestructorLayout", {"-DTYPE=1", "-DVERSION=0x100002"}, "version 16.2", false},
+        GateCase{"noModuleProp", {"-DNO_MODULE_PROP"}, "older than 23", false},
+        GateCase{"noFormatHandler", {"-DTYPE=0", "-DVERSION=0x170001"}, "7z format handler", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "quor/archive/SevenZipArchive.h"
@@ -65,8 +65,7 @@ struct SfxVolumeCase
 };
 
 class SfxVolumeRule : public ::testing::TestWithParam<SfxVolumeCase>
-{
-};
+{};
 
 TEST_P(SfxVolumeRule, KeepsTheStubInTheFirstVolume)
 {
@@ -102,8 +101,7 @@ struct MissingModuleCase
 };
 
 class SfxModuleUnusable : public ::testing::TestWithParam<MissingModuleCase>
-{
-};
+{};
 
 TEST_P(SfxModuleUnusable, LeavesSfxCreateOffAndTheOffsetAlone)
 {
@@ -157,8 +155,7 @@ struct RangeCase
 };
 
 class ByteRange : public ::testing::TestWithParam<RangeCase>
-{
-};
+{};
 
 TEST_P(ByteRange, RefusesValuesOutsideTheRange)
 {

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "SevenZipImpl.h"
 #include "TestBytes.h"
@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         writeFile(dir / "src/data.bin", quor::test::incompressibleBytes(350000));
-        const auto made =
-            quor::test::run7z({"a", "-mx0", "-v100k", (dir / "x.7z").string(), (dir / "src/data.bin").string()});
+        const auto made = quor::test::run7z(
+            {"a", "-mx0", "-v100k", (dir / "x.7z").string(), (dir / "src/data.bin").string()});
         ASSERT_EQ(made.exitCode, 0) << made.output;
         ASSERT_TRUE(fs::exists(dir / "x.7z.004"));
         ASSERT_FALSE(fs::exists(dir / "x.7z.005"));
@@ -55,7 +55,8 @@ protected:
         return makeObject<TMyStreamReader>(&owner, toWide(name), true);
     }
 
-    static std::string read(TMyStreamReader& r, std::int64_t at, std::uint32_t size, qabi::HRESULT* result = nullptr)
+    static std::string
+    read(TMyStreamReader& r, std::int64_t at, std::uint32_t size, qabi::HRESULT* result = nullptr)
     {
         std::string buffer(size, '\0');
         std::uint64_t position = 0;
@@ -188,8 +189,7 @@ struct LastVolumeCase
 };
 
 class LastVolumeName : public ::testing::TestWithParam<LastVolumeCase>
-{
-};
+{};
 
 TEST_P(LastVolumeName, FollowsTheUnbrokenRun)
 {
@@ -204,10 +204,11 @@ TEST_P(LastVolumeName, FollowsTheUnbrokenRun)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     LastVolumeName,
-    ::testing::Values(LastVolumeCase{"run", {"b.7z.001", "b.7z.002", "b.7z.003"}, "b.7z.001", "b.7z.003"},
-                      LastVolumeCase{"gap", {"b.7z.001", "b.7z.003"}, "b.7z.001", "b.7z.001"},
-                      LastVolumeCase{"startUnchecked", {"b.7z.002"}, "b.7z.001", "b.7z.002"},
-                      LastVolumeCase{"notNumbered", {"b.7z"}, "b.7z", ""}),
+    ::testing::Values(
+        LastVolumeCase{"run", {"b.7z.001", "b.7z.002", "b.7z.003"}, "b.7z.001", "b.7z.003"},
+        LastVolumeCase{"gap", {"b.7z.001", "b.7z.003"}, "b.7z.001", "b.7z.001"},
+        LastVolumeCase{"startUnchecked", {"b.7z.002"}, "b.7z.001", "b.7z.002"},
+        LastVolumeCase{"notNumbered", {"b.7z"}, "b.7z", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SourceReader, ReadsAFileAndReportsItsSize)
@@ -240,10 +241,11 @@ TEST(SourceReader, AFileCutWhileReadingIsAnError)
     TSevenZip component;
     TSevenZip::Impl owner{component};
     std::vector<std::wstring> reported;
-    component.OnMessage = [&](TSevenZip&, std::int32_t code, const std::string&, const std::wstring& file) {
-        EXPECT_EQ(code, ErrDataError);
-        reported.push_back(file);
-    };
+    component.OnMessage =
+        [&](TSevenZip&, std::int32_t code, const std::string&, const std::wstring& file) {
+            EXPECT_EQ(code, ErrDataError);
+            reported.push_back(file);
+        };
     auto r = makeObject<TMyStreamReader>(&owner, toWide(dir / "f"), false);
     fs::resize_file(dir / "f", 10);
     char buffer[100] = {};

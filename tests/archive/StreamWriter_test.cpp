@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "quor/archive/WideString.h"
@@ -32,8 +31,8 @@ std::string pattern(std::size_t size)
 unsigned modeOf(const fs::path& p)
 {
     struct stat st
-    {
-    };
+    {};
+
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777U;
 }
@@ -48,8 +47,7 @@ struct SplitCase
 };
 
 class WriterSplit : public ::testing::TestWithParam<SplitCase>
-{
-};
+{};
 
 TEST_P(WriterSplit, FillsNumberedVolumesInOrder)
 {
@@ -58,7 +56,8 @@ TEST_P(WriterSplit, FillsNumberedVolumesInOrder)
     std::int32_t lastError = 0;
     std::string written;
     {
-        auto writer = makeObject<TMyStreamWriter>(&lastError, toWide(dir / "b.7z"), c.volumeSize, false);
+        auto writer =
+            makeObject<TMyStreamWriter>(&lastError, toWide(dir / "b.7z"), c.volumeSize, false);
         for (std::uint32_t size : c.writes) {
             const std::string chunk = pattern(written.size() + size).substr(written.size());
             std::uint32_t processed = 0;
@@ -85,11 +84,12 @@ TEST_P(WriterSplit, FillsNumberedVolumesInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     WriterSplit,
-    ::testing::Values(SplitCase{"single", 0, {250}, {"b.7z"}, {250}},
-                      SplitCase{"threeVolumes", 100, {250}, {"b.7z.001", "b.7z.002", "b.7z.003"}, {100, 100, 50}},
-                      SplitCase{"endsOnBoundary", 100, {200}, {"b.7z.001", "b.7z.002"}, {100, 100}},
-                      SplitCase{"smallWrites", 100, {60, 60, 0, 60}, {"b.7z.001", "b.7z.002"}, {100, 80}},
-                      SplitCase{"emptyWrite", 100, {0}, {"b.7z.001"}, {0}}),
+    ::testing::Values(
+        SplitCase{"single", 0, {250}, {"b.7z"}, {250}},
+        SplitCase{"threeVolumes", 100, {250}, {"b.7z.001", "b.7z.002", "b.7z.003"}, {100, 100, 50}},
+        SplitCase{"endsOnBoundary", 100, {200}, {"b.7z.001", "b.7z.002"}, {100, 100}},
+        SplitCase{"smallWrites", 100, {60, 60, 0, 60}, {"b.7z.001", "b.7z.002"}, {100, 80}},
+        SplitCase{"emptyWrite", 100, {0}, {"b.7z.001"}, {0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Writer, SeekBackRewritesTheFirstVolume)
@@ -130,8 +130,9 @@ TEST(Writer, NewArchivesAreReadableByTheOwnerOnly)
 {
     TempDir dir;
     writeFile(dir / "old.7z", "previous backup");
-    fs::permissions(dir / "old.7z", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::others_read);
+    fs::permissions(dir / "old.7z",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read);
     {
         auto fresh = makeObject<TMyStreamWriter>(nullptr, toWide(dir / "new.7z"), 0, false);
         auto replaced = makeObject<TMyStreamWriter>(nullptr, toWide(dir / "old.7z"), 0, false);
@@ -145,7 +146,8 @@ TEST(Writer, MissingFolderAbortsSilentlyWithTheSystemError)
 {
     TempDir dir;
     std::int32_t lastError = 0;
-    EXPECT_THROW(makeObject<TMyStreamWriter>(&lastError, toWide(dir / "no/such/b.7z"), 0, false), SilentAbort);
+    EXPECT_THROW(makeObject<TMyStreamWriter>(&lastError, toWide(dir / "no/such/b.7z"), 0, false),
+                 SilentAbort);
     EXPECT_EQ(lastError, ENOENT);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -175,9 +177,10 @@ TEST(Writer, FinalStampKeepsNanosecondsAndMode)
         writer->SetFinalStamp(FileStamp{mtime, 0640});
         EXPECT_TRUE(writer->Close());
     }
+
     struct stat st
-    {
-    };
+    {};
+
     ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec);
     EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec);
@@ -188,12 +191,16 @@ TEST(Writer, VolumesAreAcceptedByThe7zCommandLine)
 {
     TempDir dir;
     writeFile(dir / "src/data.bin", pattern(300000));
-    ASSERT_EQ(quor::test::run7z({"a", "-mx0", (dir / "ref.7z").string(), (dir / "src/data.bin").string()}).exitCode, 0);
+    ASSERT_EQ(
+        quor::test::run7z({"a", "-mx0", (dir / "ref.7z").string(), (dir / "src/data.bin").string()})
+            .exitCode,
+        0);
     const std::string archive = readFile(dir / "ref.7z");
     {
         auto writer = makeObject<TMyStreamWriter>(nullptr, toWide(dir / "copy.7z"), 65536, false);
         for (std::size_t done = 0; done < archive.size(); done += 10000) {
-            const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(10000, archive.size() - done));
+            const auto size =
+                static_cast<std::uint32_t>(std::min<std::size_t>(10000, archive.size() - done));
             ASSERT_EQ(writer->Write(archive.data() + done, size, nullptr), 0);
         }
     }

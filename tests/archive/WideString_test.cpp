@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "quor/archive/WideString.h"
 #include "text/PathPieces.h"
@@ -17,8 +17,7 @@ struct BytesCase
 };
 
 class NameBytes : public ::testing::TestWithParam<BytesCase>
-{
-};
+{};
 
 TEST_P(NameBytes, ConvertBothWaysWithoutLoss)
 {
@@ -29,13 +28,16 @@ TEST_P(NameBytes, ConvertBothWaysWithoutLoss)
 INSTANTIATE_TEST_SUITE_P(
     Table,
     NameBytes,
-    ::testing::Values(BytesCase{"ascii", "History", L"History"},
-                      BytesCase{"twoByte", "caf\xc3\xa9", L"caf\u00e9"},
-                      BytesCase{"fourByte", "\xf0\x9f\x98\x80", L"\U0001F600"},
-                      BytesCase{"latin1Byte", "caf\xe9", std::wstring(L"caf") + wchar_t(0xDCE9)},
-                      BytesCase{"overlongSlash", "\xc0\xaf", {wchar_t(0xDCC0), wchar_t(0xDCAF)}},
-                      BytesCase{"encodedSurrogate", "\xed\xa0\x80", {wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},
-                      BytesCase{"truncatedSequence", "a\xe2\x82", {L'a', wchar_t(0xDCE2), wchar_t(0xDC82)}}),
+    ::testing::Values(
+        BytesCase{"ascii", "History", L"History"},
+        BytesCase{"twoByte", "caf\xc3\xa9", L"caf\u00e9"},
+        BytesCase{"fourByte", "\xf0\x9f\x98\x80", L"\U0001F600"},
+        BytesCase{"latin1Byte", "caf\xe9", std::wstring(L"caf") + wchar_t(0xDCE9)},
+        BytesCase{"overlongSlash", "\xc0\xaf", {wchar_t(0xDCC0), wchar_t(0xDCAF)}},
+        BytesCase{"encodedSurrogate",
+                  "\xed\xa0\x80",
+                  {wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},
+        BytesCase{"truncatedSequence", "a\xe2\x82", {L'a', wchar_t(0xDCE2), wchar_t(0xDC82)}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct PieceCase
@@ -48,8 +50,7 @@ struct PieceCase
 };
 
 class PathPieces : public ::testing::TestWithParam<PieceCase>
-{
-};
+{};
 
 TEST_P(PathPieces, SplitAtTheLastSlashAndDot)
 {

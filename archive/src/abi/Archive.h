@@ -105,7 +105,8 @@ struct IArchiveUpdateCallback : IProgress
                                       std::int32_t* newData,
                                       std::int32_t* newProps,
                                       std::uint32_t* indexInArchive) noexcept = 0;
-    virtual HRESULT GetProperty(std::uint32_t index, PROPID propID, PROPVARIANT* value) noexcept = 0;
+    virtual HRESULT
+    GetProperty(std::uint32_t index, PROPID propID, PROPVARIANT* value) noexcept = 0;
     virtual HRESULT GetStream(std::uint32_t index, ISequentialInStream** inStream) noexcept = 0;
     virtual HRESULT SetOperationResult(std::int32_t operationResult) noexcept = 0;
 
@@ -123,17 +124,16 @@ struct IInArchive : IUnknown
                          IArchiveOpenCallback* openCallback) noexcept = 0;
     virtual HRESULT Close() noexcept = 0;
     virtual HRESULT GetNumberOfItems(std::uint32_t* numItems) noexcept = 0;
-    virtual HRESULT GetProperty(std::uint32_t index, PROPID propID, PROPVARIANT* value) noexcept = 0;
+    virtual HRESULT
+    GetProperty(std::uint32_t index, PROPID propID, PROPVARIANT* value) noexcept = 0;
     virtual HRESULT Extract(const std::uint32_t* indices,
                             std::uint32_t numItems,
                             std::int32_t testMode,
                             IArchiveExtractCallback* extractCallback) noexcept = 0;
     virtual HRESULT GetArchiveProperty(PROPID propID, PROPVARIANT* value) noexcept = 0;
     virtual HRESULT GetNumberOfProperties(std::uint32_t* numProps) noexcept = 0;
-    virtual HRESULT GetPropertyInfo(std::uint32_t index,
-                                    BSTR* name,
-                                    PROPID* propID,
-                                    VARTYPE* varType) noexcept = 0;
+    virtual HRESULT
+    GetPropertyInfo(std::uint32_t index, BSTR* name, PROPID* propID, VARTYPE* varType) noexcept = 0;
     virtual HRESULT GetNumberOfArchiveProperties(std::uint32_t* numProps) noexcept = 0;
     virtual HRESULT GetArchivePropertyInfo(std::uint32_t index,
                                            BSTR* name,

@@ -31,6 +31,7 @@ struct PROPVARIANT
     std::uint16_t wReserved1;
     std::uint16_t wReserved2;
     std::uint16_t wReserved3;
+
     union {
         std::int32_t lVal;
         std::uint32_t ulVal;

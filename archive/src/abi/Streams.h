@@ -28,9 +28,8 @@ struct IInStream : ISequentialInStream
     static constexpr Guid kIid = iid(0x03, 0x03);
     using Parent = ISequentialInStream;
 
-    virtual HRESULT Seek(std::int64_t offset,
-                         std::uint32_t seekOrigin,
-                         std::uint64_t* newPosition) noexcept = 0;
+    virtual HRESULT
+    Seek(std::int64_t offset, std::uint32_t seekOrigin, std::uint64_t* newPosition) noexcept = 0;
 
 protected:
     ~IInStream() = default;
@@ -52,9 +51,8 @@ struct ISequentialOutStream : IUnknown
     static constexpr Guid kIid = iid(0x03, 0x02);
     using Parent = IUnknown;
 
-    virtual HRESULT Write(const void* data,
-                          std::uint32_t size,
-                          std::uint32_t* processedSize) noexcept = 0;
+    virtual HRESULT
+    Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept = 0;
 
 protected:
     ~ISequentialOutStream() = default;
@@ -65,9 +63,8 @@ struct IOutStream : ISequentialOutStream
     static constexpr Guid kIid = iid(0x03, 0x04);
     using Parent = ISequentialOutStream;
 
-    virtual HRESULT Seek(std::int64_t offset,
-                         std::uint32_t seekOrigin,
-                         std::uint64_t* newPosition) noexcept = 0;
+    virtual HRESULT
+    Seek(std::int64_t offset, std::uint32_t seekOrigin, std::uint64_t* newPosition) noexcept = 0;
     virtual HRESULT SetSize(std::uint64_t newSize) noexcept = 0;
 
 protected:

@@ -13,7 +13,10 @@ using PROPID = std::uint32_t;
 using VARTYPE = std::uint16_t;
 using BSTR = wchar_t*;
 
-constexpr HRESULT hresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT hresult(std::uint32_t bits)
+{
+    return static_cast<HRESULT>(bits);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

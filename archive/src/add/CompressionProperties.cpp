@@ -10,7 +10,8 @@ std::uint32_t compressionLevel(TCompressStrength strength)
     return kLevels.at(static_cast<std::size_t>(strength));
 }
 
-CompressionProperties::CompressionProperties(const Engine& engine, const CompressionSettings& settings)
+CompressionProperties::CompressionProperties(const Engine& engine,
+                                             const CompressionSettings& settings)
     : m_engine(engine)
 {
     const std::uint32_t level = compressionLevel(settings.strength);

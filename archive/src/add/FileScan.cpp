@@ -1,10 +1,10 @@
 #include "add/FileScan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "quor/archive/WideString.h"
 #include "text/PathPieces.h"
@@ -25,8 +25,7 @@ class Scanner
 public:
     explicit Scanner(const ScanSettings& settings)
         : m_settings(settings)
-    {
-    }
+    {}
 
     void scanEntry(const std::wstring& entry)
     {
@@ -53,7 +52,8 @@ private:
     std::wstring withoutRoot(const std::wstring& path) const
     {
         if (!m_settings.rootDir.empty()) {
-            return path.size() > m_settings.rootDir.size() ? path.substr(m_settings.rootDir.size()) : L"";
+            return path.size() > m_settings.rootDir.size() ? path.substr(m_settings.rootDir.size())
+                                                           : L"";
         }
         return (!path.empty() && path.front() == L'/') ? path.substr(1) : path;
     }
@@ -64,9 +64,10 @@ private:
         if (path.size() > 1 && path.back() == L'/') {
             path.pop_back();
         }
+
         struct stat st
-        {
-        };
+        {};
+
         if (path.empty() || !lstatOf(path, st) || !S_ISDIR(st.st_mode)) {
             return;
         }
@@ -79,8 +80,8 @@ private:
     void addNamed(const std::wstring& entry)
     {
         struct stat st
-        {
-        };
+        {};
+
         if (lstatOf(entry, st) && isStorable(st.st_mode)) {
             add(makeScanItem(entry, st), entry);
         }
@@ -88,7 +89,8 @@ private:
 
     void scanFolder(const std::wstring& folder, const std::wstring& filter)
     {
-        const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : toBytes(folder).c_str()));
+        const std::unique_ptr<DIR, DirCloser> dir(
+            ::opendir(folder.empty() ? "." : toBytes(folder).c_str()));
         if (!dir) {
             return;
         }
@@ -103,12 +105,14 @@ private:
         }
     }
 
-    void scanListed(const std::wstring& folder, const std::wstring& name, const std::wstring& filter)
+    void
+    scanListed(const std::wstring& folder, const std::wstring& name, const std::wstring& filter)
     {
         const std::wstring path = folder + name;
+
         struct stat st
-        {
-        };
+        {};
+
         // lstat: a symbolic link is stored as a link, never followed, so a
         // linked folder cannot lead the scan in circles.
         if (!lstatOf(path, st) || isExcluded(name)) {

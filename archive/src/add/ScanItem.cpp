@@ -11,9 +11,10 @@ constexpr std::int64_t kTicksPerSecond = 10000000;
 
 abi::FILETIME toFileTime(const timespec& t)
 {
-    const auto ticks = static_cast<std::uint64_t>((t.tv_sec + kSecondsFrom1601To1970) * kTicksPerSecond +
-                                                  t.tv_nsec / 100);
-    return {static_cast<std::uint32_t>(ticks & 0xFFFFFFFFU), static_cast<std::uint32_t>(ticks >> 32U)};
+    const auto ticks = static_cast<std::uint64_t>(
+        (t.tv_sec + kSecondsFrom1601To1970) * kTicksPerSecond + t.tv_nsec / 100);
+    return {static_cast<std::uint32_t>(ticks & 0xFFFFFFFFU),
+            static_cast<std::uint32_t>(ticks >> 32U)};
 }
 
 std::uint32_t attributesOf(mode_t mode)

@@ -2,11 +2,11 @@
 
 // One entry of Add's item table, as the scan found it on disk.
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "abi/PropVariant.h"
 

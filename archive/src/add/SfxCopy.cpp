@@ -1,11 +1,11 @@
 #include "add/SfxCopy.h"
 
+#include <array>
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <array>
-#include <cerrno>
 
 #include "quor/archive/WideString.h"
 #include "streams/FileIo.h"
@@ -44,7 +44,8 @@ int copySfxModule(const std::wstring& module, const std::wstring& target)
         return errno;
     }
     const std::string targetBytes = toBytes(target);
-    FileHandle to(::open(targetBytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyExecutable));
+    FileHandle to(
+        ::open(targetBytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyExecutable));
     if (!to.valid()) {
         return errno;
     }

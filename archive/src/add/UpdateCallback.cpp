@@ -1,8 +1,8 @@
 #include "add/UpdateCallback.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include <unistd.h>
 
 #include "add/StoredName.h"
 #include "quor/archive/WideString.h"
@@ -47,10 +47,12 @@ TMyArchiveUpdateCallback::TMyArchiveUpdateCallback(TSevenZip::Impl& owner,
     , m_items(items)
     , RootDir(std::move(rootDir))
     , FPassword(owner.FPassword)
-{
-}
+{}
 
-abi::HRESULT TMyArchiveUpdateCallback::SetTotal(std::uint64_t /*total*/) noexcept { return abi::S_OK; }
+abi::HRESULT TMyArchiveUpdateCallback::SetTotal(std::uint64_t /*total*/) noexcept
+{
+    return abi::S_OK;
+}
 
 abi::HRESULT TMyArchiveUpdateCallback::SetCompleted(const std::uint64_t* completeValue) noexcept
 {
@@ -136,7 +138,8 @@ abi::HRESULT TMyArchiveUpdateCallback::GetProperty(std::uint32_t index,
     });
 }
 
-abi::HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, abi::ISequentialInStream** inStream) noexcept
+abi::HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index,
+                                                 abi::ISequentialInStream** inStream) noexcept
 {
     return FSevenZip.guarded([&] {
         if (index >= m_items.size() || inStream == nullptr) {
@@ -154,7 +157,8 @@ abi::HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, abi::ISequ
 // A file that cannot be opened any more stops the archive: storing it empty
 // would report a backup as complete that lacks it. OnMessage names it with
 // "Data Error"; LastError holds the system's reason.
-abi::HRESULT TMyArchiveUpdateCallback::openStream(const ScanItem& item, abi::ISequentialInStream** inStream)
+abi::HRESULT TMyArchiveUpdateCallback::openStream(const ScanItem& item,
+                                                  abi::ISequentialInStream** inStream)
 {
     if (item.isSymlink()) {
         std::string target;

@@ -27,10 +27,13 @@ public:
                                    std::int32_t* newData,
                                    std::int32_t* newProps,
                                    std::uint32_t* indexInArchive) noexcept override;
-    abi::HRESULT GetProperty(std::uint32_t index, abi::PROPID propID, abi::PROPVARIANT* value) noexcept override;
-    abi::HRESULT GetStream(std::uint32_t index, abi::ISequentialInStream** inStream) noexcept override;
+    abi::HRESULT
+    GetProperty(std::uint32_t index, abi::PROPID propID, abi::PROPVARIANT* value) noexcept override;
+    abi::HRESULT GetStream(std::uint32_t index,
+                           abi::ISequentialInStream** inStream) noexcept override;
     abi::HRESULT SetOperationResult(std::int32_t operationResult) noexcept override;
-    abi::HRESULT CryptoGetTextPassword2(std::int32_t* passwordIsDefined, abi::BSTR* password) noexcept override;
+    abi::HRESULT CryptoGetTextPassword2(std::int32_t* passwordIsDefined,
+                                        abi::BSTR* password) noexcept override;
 
 private:
     ~TMyArchiveUpdateCallback() override = default;

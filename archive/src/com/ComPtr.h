@@ -8,8 +8,7 @@
 
 namespace quor::archive {
 
-template <typename T>
-class ComPtr
+template <typename T> class ComPtr
 {
 public:
     ComPtr() = default;
@@ -25,13 +24,11 @@ public:
 
     ComPtr(const ComPtr& other)
         : ComPtr(other.m_p)
-    {
-    }
+    {}
 
     ComPtr(ComPtr&& other) noexcept
         : m_p(std::exchange(other.m_p, nullptr))
-    {
-    }
+    {}
 
     ComPtr& operator=(ComPtr other) noexcept
     {
@@ -67,8 +64,7 @@ public:
     }
 
     // Asks the object for another interface; empty when it has none.
-    template <typename U>
-    ComPtr<U> query() const
+    template <typename U> ComPtr<U> query() const
     {
         ComPtr<U> result;
         if (m_p) {

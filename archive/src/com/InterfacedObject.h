@@ -16,8 +16,7 @@ namespace quor::archive {
 
 namespace detail {
 
-template <typename I>
-constexpr bool answers(const abi::Guid& iid)
+template <typename I> constexpr bool answers(const abi::Guid& iid)
 {
     if (iid == I::kIid) {
         return true;
@@ -31,8 +30,7 @@ constexpr bool answers(const abi::Guid& iid)
 
 } // namespace detail
 
-template <typename... Interfaces>
-class TInterfacedObject : public Interfaces...
+template <typename... Interfaces> class TInterfacedObject : public Interfaces...
 {
 public:
     TInterfacedObject() = default;
@@ -81,8 +79,7 @@ private:
 };
 
 // Creates a counted object; the ComPtr holds its first reference.
-template <typename T, typename... Args>
-ComPtr<T> makeObject(Args&&... args)
+template <typename T, typename... Args> ComPtr<T> makeObject(Args&&... args)
 {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
 }

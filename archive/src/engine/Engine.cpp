@@ -39,10 +39,9 @@ void checkInterfaceLayout(const SharedLibrary& library, const std::string& path)
 {
     const auto getModuleProp = library.symbol<Engine::GetModulePropFn>("GetModuleProp");
     abi::PROPVARIANT type{};
-    const bool layoutMatches = getModuleProp != nullptr &&
-                               getModuleProp(kModuleInterfaceType, &type) == abi::S_OK &&
-                               type.vt == abi::VT_UI4 &&
-                               type.ulVal == kIUnknownWithoutVirtualDestructor;
+    const bool layoutMatches =
+        getModuleProp != nullptr && getModuleProp(kModuleInterfaceType, &type) == abi::S_OK &&
+        type.vt == abi::VT_UI4 && type.ulVal == kIUnknownWithoutVirtualDestructor;
     if (!layoutMatches) {
         throw EngineLoadError("The 7-Zip engine " + path + " (version " +
                               describeVersion(getModuleProp) +
@@ -76,7 +75,10 @@ std::vector<std::string> EngineSearchPaths()
     return paths;
 }
 
-void CheckEngine() { Engine::load(); }
+void CheckEngine()
+{
+    Engine::load();
+}
 
 std::shared_ptr<const Engine> Engine::load()
 {
@@ -113,7 +115,10 @@ abi::BSTR Engine::allocString(std::wstring_view text) const
     return s;
 }
 
-void Engine::freeString(abi::BSTR s) const { m_sysFreeString(s); }
+void Engine::freeString(abi::BSTR s) const
+{
+    m_sysFreeString(s);
+}
 
 void Engine::clear(abi::PROPVARIANT& value) const
 {

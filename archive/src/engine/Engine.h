@@ -22,8 +22,7 @@ public:
     // Tries EngineSearchPaths() in order; throws EngineLoadError.
     static std::shared_ptr<const Engine> load();
 
-    template <typename I>
-    ComPtr<I> createObject(const abi::Guid& clsid) const
+    template <typename I> ComPtr<I> createObject(const abi::Guid& clsid) const
     {
         ComPtr<I> object;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): COM out-parameter
@@ -60,8 +59,7 @@ public:
     Bstr(const Engine& engine, std::wstring_view text)
         : m_engine(&engine)
         , m_s(engine.allocString(text))
-    {
-    }
+    {}
 
     ~Bstr()
     {

@@ -22,8 +22,7 @@ public:
     const std::string& error() const { return m_error; }
 
     // The exported function of that name, or null.
-    template <typename Fn>
-    Fn symbol(const char* name) const
+    template <typename Fn> Fn symbol(const char* name) const
     {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym hands back void*
         return reinterpret_cast<Fn>(rawSymbol(name));

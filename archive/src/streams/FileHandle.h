@@ -13,13 +13,11 @@ public:
 
     explicit FileHandle(int fd)
         : m_fd(fd)
-    {
-    }
+    {}
 
     FileHandle(FileHandle&& other) noexcept
         : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
+    {}
 
     FileHandle& operator=(FileHandle&& other) noexcept
     {

@@ -1,10 +1,10 @@
 #include "streams/FileIo.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "abi/Streams.h"
 #include "quor/archive/WideString.h"
@@ -27,7 +27,8 @@ int FileHandle::close()
     return result == 0 ? 0 : errno;
 }
 
-SeekOutcome seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end)
+SeekOutcome
+seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end)
 {
     std::int64_t position = current;
     switch (origin) {
@@ -60,8 +61,8 @@ FileHandle openForReading(const std::wstring& name)
 std::int64_t fileSize(const FileHandle& file)
 {
     struct stat st
-    {
-    };
+    {};
+
     if (!file.valid() || ::fstat(file.get(), &st) != 0) {
         return -1;
     }
@@ -71,8 +72,8 @@ std::int64_t fileSize(const FileHandle& file)
 bool pathExists(const std::wstring& name)
 {
     struct stat st
-    {
-    };
+    {};
+
     return ::stat(toBytes(name).c_str(), &st) == 0;
 }
 
@@ -81,7 +82,8 @@ std::int64_t readAt(const FileHandle& file, void* data, std::uint64_t size, std:
     auto* bytes = static_cast<char*>(data);
     std::uint64_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(file.get(), bytes + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(file.get(), bytes + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

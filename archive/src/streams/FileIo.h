@@ -2,10 +2,10 @@
 
 // The few system calls the streams make, with their errors as values.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+
+#include <sys/types.h>
 
 #include "abi/Unknown.h"
 #include "streams/FileHandle.h"
@@ -27,7 +27,8 @@ struct SeekOutcome
     abi::HRESULT result;
 };
 
-SeekOutcome seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end);
+SeekOutcome
+seekTarget(std::int64_t current, std::int64_t offset, std::uint32_t origin, std::int64_t end);
 
 // Opens an existing file for reading; errno tells why when invalid.
 FileHandle openForReading(const std::wstring& name);

@@ -17,10 +17,10 @@ class MemoryInStream final : public TInterfacedObject<abi::ISequentialInStream>
 public:
     explicit MemoryInStream(std::string bytes)
         : m_bytes(std::move(bytes))
-    {
-    }
+    {}
 
-    abi::HRESULT Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override
+    abi::HRESULT
+    Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override
     {
         const std::size_t count = std::min<std::size_t>(size, m_bytes.size() - m_position);
         std::memcpy(data, m_bytes.data() + m_position, count);

@@ -40,7 +40,8 @@ TMyStreamReader::~TMyStreamReader()
     }
 }
 
-abi::HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
+abi::HRESULT
+TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
 {
     auto read = [&]() -> abi::HRESULT {
         const bool pastFirstFile = arcPosition + size > Files.front().Size;
@@ -65,7 +66,8 @@ abi::HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t
     return m_owner->guarded(read);
 }
 
-abi::HRESULT TMyStreamReader::readSingle(void* data, std::uint32_t size, std::uint32_t* processedSize)
+abi::HRESULT
+TMyStreamReader::readSingle(void* data, std::uint32_t size, std::uint32_t* processedSize)
 {
     const TFiles& file = Files.front();
     std::int64_t count = 0;
@@ -93,7 +95,8 @@ abi::HRESULT TMyStreamReader::readSingle(void* data, std::uint32_t size, std::ui
     return abi::S_OK;
 }
 
-abi::HRESULT TMyStreamReader::readVolumes(void* data, std::uint32_t size, std::uint32_t* processedSize)
+abi::HRESULT
+TMyStreamReader::readVolumes(void* data, std::uint32_t size, std::uint32_t* processedSize)
 {
     std::size_t k = 0;
     std::int64_t start = 0;
@@ -118,7 +121,8 @@ abi::HRESULT TMyStreamReader::readVolumes(void* data, std::uint32_t size, std::u
             return abi::S_FALSE;
         }
         const std::int64_t chunk = std::min<std::int64_t>(size - total, Files[k].Size - offset);
-        const std::int64_t n = readAt(Files[k].Handle, bytes + total, static_cast<std::uint64_t>(chunk), offset);
+        const std::int64_t n =
+            readAt(Files[k].Handle, bytes + total, static_cast<std::uint64_t>(chunk), offset);
         if (n < 0) {
             m_lastError = errno;
             total = 0;
@@ -213,9 +217,10 @@ bool TMyStreamReader::takeVolumes(std::uint32_t last)
         }
     }
     m_multivolume = true;
-    arcSize = std::accumulate(Files.begin(), Files.end(), std::int64_t{0}, [](std::int64_t sum, const TFiles& f) {
-        return sum + f.Size;
-    });
+    arcSize = std::accumulate(Files.begin(),
+                              Files.end(),
+                              std::int64_t{0},
+                              [](std::int64_t sum, const TFiles& f) { return sum + f.Size; });
     return true;
 }
 
@@ -297,7 +302,10 @@ std::wstring TMyStreamReader::volumeName(std::uint32_t index) const
     return stem + L"." + volumeNumberText(index);
 }
 
-bool TMyStreamReader::isSfx() const { return m_owner && m_owner->FIsSFX; }
+bool TMyStreamReader::isSfx() const
+{
+    return m_owner && m_owner->FIsSFX;
+}
 
 void TMyStreamReader::reportSourceFailure(int error)
 {

@@ -18,8 +18,8 @@ namespace quor::archive {
 // One file of a stream: a volume, or the single file.
 struct TFiles
 {
-    std::wstring Name; // empty until it is built
-    FileHandle Handle; // not valid while the file is not open
+    std::wstring Name;     // empty until it is built
+    FileHandle Handle;     // not valid while the file is not open
     std::int64_t Size = 0; // taken when first opened; kept while closed
     bool SizeKnown = false;
     bool OnRemovableDrive = false;
@@ -32,7 +32,8 @@ public:
     // starts at its SFXOffset, so the engine skips the stub.
     TMyStreamReader(TSevenZip::Impl* owner, std::wstring sz, bool asArchive);
 
-    abi::HRESULT Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
+    abi::HRESULT
+    Read(void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
     abi::HRESULT Seek(std::int64_t offset,
                       std::uint32_t seekOrigin,
                       std::uint64_t* newPosition) noexcept override;

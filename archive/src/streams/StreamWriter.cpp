@@ -1,11 +1,11 @@
 #include "streams/StreamWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "quor/archive/SevenZipArchive.h"
 #include "quor/archive/WideString.h"
@@ -19,8 +19,8 @@ namespace {
 bool isRegularFile(const FileHandle& file)
 {
     struct stat st
-    {
-    };
+    {};
+
     return ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -85,7 +85,8 @@ bool TMyStreamWriter::AddVolume()
     return true;
 }
 
-abi::HRESULT TMyStreamWriter::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
+abi::HRESULT
+TMyStreamWriter::Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept
 {
     std::uint32_t count = 0;
     if (size > 0 && m_lastError == 0) {
@@ -122,7 +123,8 @@ bool TMyStreamWriter::writeSplit(const char* data, std::uint32_t size)
     std::uint32_t total = 0;
     while (total < size) {
         const std::uint64_t chunk = std::min<std::uint64_t>(size - total, arcVolumeSize - offset);
-        if (!writeAllAt(Files[volume].Handle, data + total, chunk, static_cast<std::int64_t>(offset))) {
+        if (!writeAllAt(
+                Files[volume].Handle, data + total, chunk, static_cast<std::int64_t>(offset))) {
             return false;
         }
         total += static_cast<std::uint32_t>(chunk);
@@ -145,7 +147,10 @@ abi::HRESULT TMyStreamWriter::Seek(std::int64_t offset,
     return outcome.result;
 }
 
-abi::HRESULT TMyStreamWriter::SetSize(std::uint64_t /*newSize*/) noexcept { return abi::S_FALSE; }
+abi::HRESULT TMyStreamWriter::SetSize(std::uint64_t /*newSize*/) noexcept
+{
+    return abi::S_FALSE;
+}
 
 bool TMyStreamWriter::Close()
 {

@@ -4,13 +4,13 @@
 // of a fixed size named name.001, name.002, ..., optionally behind an SFX
 // stub; or one extracted file, which gets its exact time and mode at the end.
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "abi/Streams.h"
 #include "com/InterfacedObject.h"
@@ -38,7 +38,8 @@ public:
                     bool createSFX,
                     mode_t createMode = 0600);
 
-    abi::HRESULT Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
+    abi::HRESULT
+    Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) noexcept override;
     abi::HRESULT Seek(std::int64_t offset,
                       std::uint32_t seekOrigin,
                       std::uint64_t* newPosition) noexcept override;

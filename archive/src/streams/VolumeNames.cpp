@@ -49,7 +49,8 @@ std::uint32_t leadingVolumeNumber(const std::wstring& name)
 {
     const std::wstring extension = extensionOf(name);
     std::uint32_t number = 0;
-    for (std::size_t i = 1; i < extension.size() && std::iswdigit(static_cast<wint_t>(extension[i]));
+    for (std::size_t i = 1;
+         i < extension.size() && std::iswdigit(static_cast<wint_t>(extension[i]));
          ++i) {
         if (number > kMaxVolumeNumber) {
             return 0;

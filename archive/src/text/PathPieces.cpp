@@ -25,16 +25,25 @@ std::size_t extensionStart(std::wstring_view path)
 
 } // namespace
 
-std::wstring folderPart(std::wstring_view path) { return std::wstring(path.substr(0, nameStart(path))); }
+std::wstring folderPart(std::wstring_view path)
+{
+    return std::wstring(path.substr(0, nameStart(path)));
+}
 
-std::wstring namePart(std::wstring_view path) { return std::wstring(path.substr(nameStart(path))); }
+std::wstring namePart(std::wstring_view path)
+{
+    return std::wstring(path.substr(nameStart(path)));
+}
 
 std::wstring extensionOf(std::wstring_view path)
 {
     return std::wstring(path.substr(extensionStart(path)));
 }
 
-std::wstring baseOf(std::wstring_view path) { return std::wstring(path.substr(0, extensionStart(path))); }
+std::wstring baseOf(std::wstring_view path)
+{
+    return std::wstring(path.substr(0, extensionStart(path)));
+}
 
 std::wstring changeExtension(std::wstring_view path, std::wstring_view newExtension)
 {

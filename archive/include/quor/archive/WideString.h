@@ -13,12 +13,24 @@ namespace quor::archive {
 std::wstring toWide(std::string_view bytes);
 std::string toBytes(std::wstring_view wide);
 
-inline std::wstring toWide(const std::string& bytes) { return toWide(std::string_view(bytes)); }
+inline std::wstring toWide(const std::string& bytes)
+{
+    return toWide(std::string_view(bytes));
+}
 
-inline std::wstring toWide(const char* bytes) { return toWide(std::string_view(bytes)); }
+inline std::wstring toWide(const char* bytes)
+{
+    return toWide(std::string_view(bytes));
+}
 
-inline std::wstring toWide(const std::filesystem::path& p) { return toWide(std::string_view(p.native())); }
+inline std::wstring toWide(const std::filesystem::path& p)
+{
+    return toWide(std::string_view(p.native()));
+}
 
-inline std::filesystem::path toPath(std::wstring_view wide) { return {toBytes(wide)}; }
+inline std::filesystem::path toPath(std::wstring_view wide)
+{
+    return {toBytes(wide)};
+}
 
 } // namespace quor::archive
