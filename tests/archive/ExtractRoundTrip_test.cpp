@@ -118,6 +118,34 @@ TEST(ExtractFidelity, ReadOnlyFileIsWrittenBeforeItIsProtected)
     EXPECT_EQ(fs::status(dir / "restored/locked.txt").permissions(), fs::perms(0400));
 }
 
+std::int64_t modifiedNs(const fs::path& p)
+{
+    struct stat st
+    {};
+
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+TEST(ExtractFidelity, FoldersKeepTheirTimesAfterTheirContentsAreWritten)
+{
+    TempDir dir;
+    test::writeFile(dir / "source/outer/inner/file.txt", "x");
+    fs::create_directories(dir / "source/outer/empty");
+    test::setModified(dir / "source/outer/inner", 1'500'000'000, 100);
+    test::setModified(dir / "source/outer/empty", 1'500'000'100, 200);
+    test::setModified(dir / "source/outer", 1'500'000'200, 300);
+    test::sevenZipAdd(dir / "x.7z", dir / "source");
+    TSevenZip zip;
+    zip.SetSZFileName(toWide(dir / "x.7z"));
+    zip.SetExtrBaseDir(toWide(dir / "restored"));
+    ASSERT_EQ(zip.Extract(false), 0);
+    for (const char* folder : {"outer", "outer/inner", "outer/empty"}) {
+        EXPECT_EQ(modifiedNs(dir / "restored" / folder), modifiedNs(dir / "source" / folder))
+            << folder;
+    }
+}
+
 TEST(ExtractFidelity, SevenZipReadsBackWhatItWrote)
 {
     // The peer check the other way round: what we restored, 7z archives again
