@@ -146,13 +146,28 @@ class ArchiveReading(Case):
 
 
 class Restore(ArchiveReading):
+    """Ours makes the unpacked profile durable before the old one goes; 7z x leaves it in the page cache.
+    The flush 7z x would need for the same (sync -f) is measured beside it, outside the pair."""
+
     kind = "restore"
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.ref_flush = []
 
     def run_ours(self):
         return run_measured([self.tools.cli, "restore", self.archive, self.tools.fresh("ours") / "Profile"])
 
     def run_ref(self):
-        return run_measured(["7z", "x", "-y", f"-o{self.tools.fresh('ref') / 'Profile'}", self.archive])
+        target = self.tools.fresh("ref") / "Profile"
+        result = run_measured(["7z", "x", "-y", f"-o{target}", self.archive])
+        self.ref_flush.append(run_measured(["sync", "-f", target]))
+        return result
+
+    def notes(self):
+        durable = [o["wall"] / (r["wall"] + f["wall"]) for o, r, f in zip(self.ours, self.ref, self.ref_flush)]
+        return {"ratio_vs_durable_median": statistics.median(durable),
+                "ref_flush_s": statistics.median(f["wall"] for f in self.ref_flush)}
 
     def check_first_pair(self):
         ours = tree_listing(self.tools.work / "ours" / "Profile")

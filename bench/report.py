@@ -32,6 +32,8 @@ def notes_of(row):
     if "ratio_vs_add_median" in row:
         notes.append(f"ours/7z a alone {row['ratio_vs_add_median']:.2f} "
                      f"(7z a {row['ref_add_s']:.2f} s + 7z t {row['ref_test_s']:.2f} s)")
+    if "ratio_vs_durable_median" in row:
+        notes.append(f"ours/(7z x + sync -f) {row['ratio_vs_durable_median']:.2f} (sync -f {row['ref_flush_s']:.2f} s)")
     if "write_ratio_median" in row:
         notes.append(f"write {row['write_ratio_median']:.2f}× 7z a, test {row['verify_ratio_median']:.2f}× 7z t")
     if "max_event_gap_ms" in row:
@@ -90,8 +92,9 @@ def goals(rows):
         f"- archive size ≤ {SIZE_GOAL}× of 7z's: "
         + missed(writing, lambda r: r["size_ratio"] <= SIZE_GOAL,
                  lambda r: f"{r['name']} at {r['size_mb']} MB ({r['size_ratio']:.3f})"),
-        f"- peak RSS ≤ {RSS_GOAL}× of 7z's: "
-        + missed(rows, lambda r: r["ours_rss_mib"] <= RSS_GOAL * r["ref_rss_mib"],
+        f"- peak RSS of quor-backup ≤ {RSS_GOAL}× of 7z's: "
+        + missed([r for r in rows if r["kind"] != "window backup"],
+                 lambda r: r["ours_rss_mib"] <= RSS_GOAL * r["ref_rss_mib"],
                  lambda r: f"{r['name']} at {r['size_mb']} MB ({r['ours_rss_mib']:.0f} vs {r['ref_rss_mib']:.0f} MiB)"),
         f"- peak RSS against input size: {rss_growth(rows)}",
         f"- window's longest event-loop gap < {EVENT_GAP_GOAL_MS} ms: "
@@ -106,7 +109,8 @@ def markdown(rows, run):
              "Each pair runs ours and the 7z command line one after the other into fresh folders, on a warm page "
              "cache; times are the median of the per-pair ratios. A backup writes the archive and then tests it "
              "before it is kept, so its reference is `7z a -t7z -mx=N -ms=on` followed by `7z t`; a restore "
-             "unpacks into a staging folder, checks and swaps it in, against `7z x` into an empty folder.", ""]
+             "unpacks into a staging folder, flushes it to disk, checks and swaps it in, against `7z x` into an empty "
+             "folder. The window's peak RSS includes Qt's; the memory goal is checked for quor-backup.", ""]
     lines += table(rows)
     lines += ["", "Goals:", ""] + goals(rows)
     return "\n".join(lines) + "\n"
@@ -137,11 +141,12 @@ def plot(rows, png):
                 plots.append(f"'{data}' using 1:{column + 1} with linespoints linecolor {i + 1} dashtype 2 "
                              f"title '{name}, 7z'")
         script = "\n".join([
-            f"set terminal {terminal} size 1200,520", f"set output '{png}'",
-            "set multiplot layout 1,2", "set key left top", "set grid", "set xlabel 'profile size (MB)'",
+            f"set terminal {terminal} size 1200,640", f"set output '{png}'",
+            "set multiplot layout 1,2", "set key below", "set grid", "set logscale x",
+            "set xlabel 'profile size (MB)'", "set yrange [0:*]",
             "set title 'Time against profile size'", "set ylabel 'seconds (median)'",
             "plot " + ", ".join(time_plots),
-            "set title 'Peak memory against profile size'", "set ylabel 'peak RSS (MiB)'", "set yrange [0:*]",
+            "set title 'Peak memory against profile size'", "set ylabel 'peak RSS (MiB)'",
             "plot " + ", ".join(rss_plots),
             "unset multiplot"])
         subprocess.run(["gnuplot"], input=script, text=True, check=True)

@@ -59,11 +59,15 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
+    qint64 longestGapStart = 0;
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapStart = lastTick;
+        }
         lastTick = now;
     });
 
@@ -105,8 +109,10 @@ int main(int argc, char** argv)
     if (verifyStart == 0) {
         verifyStart = end;
     }
-    std::printf("{\"max_gap_ms\": %.1f, \"foreign_thread_reports\": %ld, \"write_s\": %.3f, \"verify_s\": %.3f}\n",
+    std::printf("{\"max_gap_ms\": %.1f, \"max_gap_at_s\": %.3f, \"foreign_thread_reports\": %ld, "
+                "\"write_s\": %.3f, \"verify_s\": %.3f}\n",
                 static_cast<double>(longestGap) / 1e6,
+                seconds(longestGapStart),
                 foreignThreadReports,
                 seconds(verifyStart),
                 seconds(end - verifyStart));
