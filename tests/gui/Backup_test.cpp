@@ -31,7 +31,7 @@ protected:
         writeFile(profile() / "Default" / "History", "history rows");
         writeFile(profile() / "Default" / "Bookmarks", "{\"roots\":{}}");
         writeFile(profile() / "User Data" / "Default" / "Cache" / "data_1", "cached bytes");
-        shownWindow();
+        openedWindow();
     }
 
     fs::path profile() const { return folder.path() / "Profile"; }

@@ -32,7 +32,7 @@ protected:
         writeFile(profile() / "Default" / "History", "portable history");
         writeFile(profile() / "Default" / "History-journal", "journal");
         writeFile(profile() / "Default" / "Cookies", "portable cookies");
-        shownWindow();
+        openedWindow();
     }
 
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); } // NOLINT(concurrency-mt-unsafe)

@@ -12,7 +12,7 @@ namespace {
 class LauncherWindow : public quor::test::WindowTest
 {
 protected:
-    void SetUp() override { shownWindow(); }
+    void SetUp() override { openedWindow(); }
 };
 
 TEST_F(LauncherWindow, CancelledSaveWritesNothing)

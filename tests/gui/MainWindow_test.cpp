@@ -132,14 +132,14 @@ TEST_F(MainWindow, PresentPrivacyFileChecksTheBoxAndIsRewritten)
 {
     const fs::path privacy = folder.path() / "Quor" / "privacy.ini";
     writeFile(privacy, "whatever was here before\n");
-    shownWindow();
+    openedWindow();
     EXPECT_TRUE(part<QCheckBox>("CheckBox1")->isChecked());
     EXPECT_EQ(readFile(privacy), "\x31\x0D\x0A");
 }
 
 TEST_F(MainWindow, AbsentPrivacyFileLeavesTheBoxUncheckedAndCreatesNothing)
 {
-    shownWindow();
+    openedWindow();
     EXPECT_FALSE(part<QCheckBox>("CheckBox1")->isChecked());
     EXPECT_FALSE(fs::exists(folder.path() / "Quor" / "privacy.ini"));
 }
@@ -148,7 +148,7 @@ TEST_F(MainWindow, PrivacySwitchWritesAndDeletes)
 {
     const fs::path privacy = folder.path() / "Quor" / "privacy.ini";
     auto* box = part<QCheckBox>("CheckBox1");
-    shownWindow();
+    openedWindow();
     box->click();
     EXPECT_EQ(readFile(privacy), "\x31\x0D\x0A");
     box->click();
@@ -160,7 +160,7 @@ TEST_F(MainWindow, PrivacySwitchWithoutBrowserFolderReportsTheFile)
 {
     fs::remove_all(folder.path() / "Quor");
     auto* box = part<QCheckBox>("CheckBox1");
-    shownWindow();
+    openedWindow();
     box->click();
 
     EXPECT_TRUE(box->isChecked());
@@ -178,7 +178,7 @@ TEST_F(MainWindow, PrivacySwitchWithoutBrowserFolderReportsTheFile)
 TEST_F(MainWindow, AboutBoxShowsOnceAndAgainAfterClosing)
 {
     auto* button = part<QPushButton>("Button2");
-    shownWindow();
+    openedWindow();
     button->click();
     button->click();
     const auto boxes = window().findChildren<quor::app::TAboutBox*>();
@@ -198,7 +198,7 @@ TEST_F(MainWindow, AboutBoxShowsOnceAndAgainAfterClosing)
 TEST_F(MainWindow, PrivacyExplanationOnClick)
 {
     auto* label = part<quor::app::ClickableLabel>("Label9");
-    shownWindow();
+    openedWindow();
     part<QTabWidget>("PageControl1")->setCurrentWidget(part<QWidget>("TabSheet5"));
     const QPointF inside(2, 2);
     QMouseEvent release(QEvent::MouseButtonRelease,
@@ -224,7 +224,7 @@ TEST_F(MainWindow, PrivacyExplanationOnClick)
 TEST_F(MainWindow, CacheNoticeOnlyWhenTicked)
 {
     auto* purge = part<QCheckBox>("CheckBox2");
-    shownWindow();
+    openedWindow();
     purge->click();
     purge->click();
     ASSERT_EQ(dialogs.shown.size(), 1U);

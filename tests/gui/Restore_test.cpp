@@ -25,7 +25,7 @@ protected:
         writeFile(m_source / "Default" / "History", "restored history");
         writeFile(m_source / "Default" / "Bookmarks", "restored bookmarks");
         writeFile(m_source / "Local State", "{}");
-        shownWindow();
+        openedWindow();
     }
 
     fs::path profile() const { return folder.path() / "Profile"; }

@@ -61,6 +61,17 @@ protected:
         return *m_window;
     }
 
+    // Shown, without the warning that a browser runs: another program on
+    // this machine may run one, and the test is about something else.
+    app::TForm1& openedWindow()
+    {
+        shownWindow();
+        std::erase_if(dialogs.shown, [](const ShownDialog& d) {
+            return d.text == "Please close all running browser instances before you continue!";
+        });
+        return *m_window;
+    }
+
     template <typename T> T* part(const char* name) { return child<T>(window(), name); }
 
     PortableFolder folder;
