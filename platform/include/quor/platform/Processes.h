@@ -10,7 +10,7 @@
 namespace quor::platform {
 
 // Executable names of all running processes, read from procRoot (/proc):
-// the basename of each /proc/PID/comm, and of argv[0] where it differs.
+// each /proc/PID/comm, and the basename of argv[0] where it differs.
 // Throws std::system_error when procRoot cannot be read at all.
 std::vector<std::string> GetProcessList(const std::filesystem::path& procRoot = "/proc");
 
