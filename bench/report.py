@@ -37,7 +37,7 @@ def notes_of(row):
     if "write_ratio_median" in row:
         notes.append(f"write {row['write_ratio_median']:.2f}× 7z a, test {row['verify_ratio_median']:.2f}× 7z t")
     if "max_event_gap_ms" in row:
-        notes.append(f"longest event-loop gap {row['max_event_gap_ms']:.0f} ms")
+        notes.append(f"longest event-loop gap {row['max_event_gap_ms']:.0f} ms, {row['max_event_gap_stage']}")
     if row.get("foreign_thread_reports"):
         notes.append(f"{row['foreign_thread_reports']} progress reports off the window's thread")
     return "; ".join(notes)
