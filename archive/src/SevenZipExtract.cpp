@@ -71,7 +71,8 @@ ChosenItems chooseItems(const TWideStringArray& entries, const extract::ArchiveI
     ChosenItems chosen;
     const std::int64_t count = items.count();
     for (const auto& entry : entries) {
-        const std::int64_t index = asIndex(entry).value_or(items.findByPath(entry));
+        const auto number = asIndex(entry);
+        const std::int64_t index = number ? *number : items.findByPath(entry);
         if (index < 0 || index > count - 1) {
             chosen.valid = false;
             return chosen;
