@@ -6,7 +6,7 @@ namespace quor::archive {
 
 const char* ErrorMessage(std::int32_t code)
 {
-    static constexpr std::array<const char*, 13> kMessages{
+    static constexpr std::array<const char*, 14> kMessages{
         "Success",
         "File not found",
         "Data Error",
@@ -20,6 +20,7 @@ const char* ErrorMessage(std::int32_t code)
         "No files to add",
         "Could not create file",
         "Unsafe path",
+        "File changed while it was read",
     };
     if (code < 0 || static_cast<std::size_t>(code) >= kMessages.size()) {
         return "Unknown error";

@@ -91,6 +91,16 @@ std::int32_t TSevenZip::Add()
                                         }});
     d.firePreProgress(scan.totalSize);
 
+    // A folder that cannot be read would be missing from the archive: stop
+    // before the output is created and name each one.
+    if (!scan.failures.empty()) {
+        for (const auto& failure : scan.failures) {
+            d.FLastError = failure.error;
+            d.reportError(ErrDataError, failure.path);
+        }
+        return -1;
+    }
+
     // Nothing to add: stop before the output is created, so that an archive
     // of that name is not replaced by an empty file.
     if (scan.items.empty()) {

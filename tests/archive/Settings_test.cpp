@@ -50,7 +50,8 @@ TEST(Settings, ErrorMessagesAreTheFixedTexts)
     EXPECT_STREQ(ErrorMessage(8), "SFXModule error ( Not found )");
     EXPECT_STREQ(ErrorMessage(10), "No files to add");
     EXPECT_STREQ(ErrorMessage(12), "Unsafe path");
-    EXPECT_STREQ(ErrorMessage(13), "Unknown error");
+    EXPECT_STREQ(ErrorMessage(13), "File changed while it was read");
+    EXPECT_STREQ(ErrorMessage(14), "Unknown error");
     EXPECT_STREQ(ErrorMessage(-1), "Unknown error");
 }
 

@@ -243,7 +243,7 @@ TEST(SourceReader, AFileCutWhileReadingIsAnError)
     std::vector<std::wstring> reported;
     component.OnMessage =
         [&](TSevenZip&, std::int32_t code, const std::string&, const std::wstring& file) {
-            EXPECT_EQ(code, ErrDataError);
+            EXPECT_EQ(code, ErrFileChanged);
             reported.push_back(file);
         };
     auto r = makeObject<TMyStreamReader>(&owner, toWide(dir / "f"), false);
@@ -254,7 +254,6 @@ TEST(SourceReader, AFileCutWhileReadingIsAnError)
     EXPECT_EQ(got, 10U);
     EXPECT_NE(r->Read(buffer, sizeof buffer, &got), qabi::S_OK);
     EXPECT_EQ(reported, std::vector<std::wstring>{toWide(dir / "f")});
-    EXPECT_NE(owner.FLastError, 0);
 }
 
 } // namespace

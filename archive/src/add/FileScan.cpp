@@ -1,6 +1,7 @@
 #include "add/FileScan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <dirent.h>
@@ -92,16 +93,36 @@ private:
         const std::unique_ptr<DIR, DirCloser> dir(
             ::opendir(folder.empty() ? "." : toBytes(folder).c_str()));
         if (!dir) {
+            noteFailure(folder, errno);
             return;
         }
-        while (const dirent* entry = ::readdir(dir.get())) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                noteFailure(folder, errno);
+                return;
+            }
             const std::string_view rawName = entry->d_name;
             if (rawName != "." && rawName != "..") {
                 scanListed(folder, toWide(rawName), filter);
             }
             if (m_settings.cancelRequested && m_settings.cancelRequested()) {
-                break;
+                return;
             }
+        }
+    }
+
+    // An entry that went away between the listing and the look is simply no
+    // longer there; any other failure hides content and is reported.
+    void noteFailure(const std::wstring& path, int error)
+    {
+        if (error != 0 && error != ENOENT) {
+            std::wstring shown = path;
+            if (shown.size() > 1 && shown.back() == L'/') {
+                shown.pop_back();
+            }
+            m_result.failures.push_back({std::move(shown), error});
         }
     }
 
@@ -115,7 +136,11 @@ private:
 
         // lstat: a symbolic link is stored as a link, never followed, so a
         // linked folder cannot lead the scan in circles.
-        if (!lstatOf(path, st) || isExcluded(name)) {
+        if (isExcluded(name)) {
+            return;
+        }
+        if (!lstatOf(path, st)) {
+            noteFailure(path, errno);
             return;
         }
         if (S_ISDIR(st.st_mode)) {

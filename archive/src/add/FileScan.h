@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "add/ScanItem.h"
 #include "quor/archive/SevenZipArchive.h"
@@ -19,10 +20,19 @@ struct ScanSettings
     std::function<bool()> cancelRequested;
 };
 
+// A folder or entry the scan could not read: its content would be missing
+// from the archive without a word.
+struct ScanFailure
+{
+    std::wstring path;
+    int error = 0; // errno
+};
+
 struct ScanResult
 {
     ItemTable items;
     std::int64_t totalSize = 0;
+    std::vector<ScanFailure> failures;
 };
 
 ScanResult scanEntries(const TWideStringArray& entries, const ScanSettings& settings);

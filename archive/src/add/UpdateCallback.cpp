@@ -178,6 +178,12 @@ abi::HRESULT TMyArchiveUpdateCallback::openStream(const ScanItem& item,
         FSevenZip.reportError(ErrDataError, item.path);
         return hresultFromErrno(error);
     }
+    // Cut or grown since the scan: the archive would announce one size and
+    // hold another content than the one the scan saw.
+    if (reader->sourceSize() != item.size) {
+        FSevenZip.reportError(ErrFileChanged, item.path);
+        return abi::E_FAIL;
+    }
     *inStream = reader.detach();
     return abi::S_OK;
 }

@@ -80,12 +80,16 @@ TMyStreamReader::readSingle(void* data, std::uint32_t size, std::uint32_t* proce
             }
             return hresultFromErrno(m_lastError);
         }
-        // A source file that ends before the size it had when it was opened
-        // was cut while we read it; storing the rest would lose data quietly.
-        if (!m_archive && count == 0 && arcPosition < file.Size) {
-            m_lastError = EIO;
-            reportSourceFailure(m_lastError);
-            return hresultFromErrno(m_lastError);
+        // A source file that ends before or goes on past the size it had
+        // when it was opened was cut or grown while we read it: what we
+        // stored would be neither its old content nor its new one.
+        const bool cut = count == 0 && arcPosition < file.Size;
+        const bool grown = count > 0 && arcPosition + count > file.Size;
+        if (!m_archive && (cut || grown)) {
+            if (m_owner) {
+                m_owner->reportError(ErrFileChanged, arcName);
+            }
+            return abi::E_FAIL;
         }
     }
     arcPosition += count;

@@ -51,6 +51,9 @@ public:
 
     std::int32_t MyLastError() const { return m_lastError; }
 
+    // The size of a source file when it was opened.
+    std::int64_t sourceSize() const { return Files.front().Size; }
+
     bool multivolume() const { return m_multivolume; }
 
     std::size_t volumeCount() const { return Files.size(); }

@@ -108,7 +108,7 @@ public:
     void RemoveString(const std::wstring& s);
 };
 
-// Error codes of ErrCode, 0 to 12; ErrorMessage() gives each its fixed text.
+// Error codes of ErrCode, 0 to 13; ErrorMessage() gives each its fixed text.
 enum ErrorCode : std::int32_t
 {
     ErrSuccess = 0,
@@ -126,6 +126,9 @@ enum ErrorCode : std::int32_t
     // Not in the original table: an item whose stored path or link target
     // would lead outside the extraction folder is refused.
     ErrUnsafePath = 12,
+    // Not in the original table either: a file to add was cut or grown
+    // between the scan and the end of its reading.
+    ErrFileChanged = 13,
 };
 
 const char* ErrorMessage(std::int32_t code);
