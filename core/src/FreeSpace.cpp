@@ -12,9 +12,16 @@ namespace {
 
 constexpr std::uint64_t kReserveBytes = 8ULL << 20U;
 
+// Sizes come from an archive's headers, which anybody can write: a sum that
+// wrapped around would let a huge announced size pass as a small one.
+std::uint64_t addCapped(std::uint64_t a, std::uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t unit)
 {
-    return (value + unit - 1) / unit * unit;
+    return addCapped(value, unit - 1) / unit * unit;
 }
 
 } // namespace
@@ -27,9 +34,9 @@ std::optional<std::string> checkRoomFor(const std::filesystem::path& folder, con
     }
     const std::uint64_t block = fs.f_frsize != 0 ? fs.f_frsize : 4096;
     const std::uint64_t entries = demand.fileSizes.size() + demand.folderCount;
-    std::uint64_t needed = kReserveBytes + entries * block;
+    std::uint64_t needed = addCapped(kReserveBytes, entries * block);
     for (const auto size : demand.fileSizes) {
-        needed += roundUp(size, block);
+        needed = addCapped(needed, roundUp(size, block));
     }
     const std::uint64_t available = static_cast<std::uint64_t>(fs.f_bavail) * block;
     if (needed > available) {
