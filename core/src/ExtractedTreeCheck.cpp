@@ -20,12 +20,13 @@ bool isLockEntry(const std::wstring& storedPath)
     return std::find(names.begin(), names.end(), last) != names.end();
 }
 
-// The extraction drops leading separators and "." steps the same way.
+// The extraction drops leading separators, "." and ".." steps the same way;
+// a ".." kept here would make the check look outside the extracted tree.
 fs::path relativeStoredPath(const std::wstring& storedPath)
 {
     fs::path relative;
     for (const auto& part : archive::toPath(storedPath)) {
-        if (!part.empty() && part != "." && part != "/") {
+        if (!part.empty() && part != "." && part != ".." && part != "/") {
             relative /= part;
         }
     }
