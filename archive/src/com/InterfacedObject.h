@@ -45,12 +45,10 @@ public:
             return abi::E_INVALIDARG;
         }
         *out = nullptr;
-        // The first listed interface also stands for IUnknown.
-        ((*out == nullptr && detail::answers<Interfaces>(iid)
-              ? (*out = static_cast<Interfaces*>(this), true)
-              : false),
-         ...);
-        if (*out == nullptr) {
+        // The first listed interface that answers wins; it also stands for
+        // IUnknown.
+        const bool found = ((detail::answers<Interfaces>(iid) && setOut<Interfaces>(out)) || ...);
+        if (!found) {
             return abi::E_NOINTERFACE;
         }
         AddRef();
@@ -75,6 +73,12 @@ protected:
     virtual ~TInterfacedObject() = default;
 
 private:
+    template <typename I> bool setOut(void** out) noexcept
+    {
+        *out = static_cast<I*>(this);
+        return true;
+    }
+
     std::atomic<std::int32_t> m_refCount{0};
 };
 
