@@ -7,6 +7,13 @@ import statistics
 from measure import CommandFailed, archive_size, combined, run_measured, tree_bytes, tree_listing
 
 
+def durable_ratio(ours, ref, flushes):
+    """Ours against the reference followed by the flush that makes its output as durable as ours."""
+    return {"ratio_vs_durable_median": statistics.median(
+                o["wall"] / (r["wall"] + f["wall"]) for o, r, f in zip(ours, ref, flushes)),
+            "ref_flush_s": statistics.median(f["wall"] for f in flushes)}
+
+
 class Case:
     """One comparison; run_pair() adds a pair of runs, summary() reports them."""
 
@@ -72,12 +79,14 @@ class Case:
 
 
 class ArchiveWriting(Case):
-    """Ours writes and tests an archive; the reference is 7z a followed by 7z t, the same work."""
+    """Ours writes and tests an archive, then flushes it to disk before it takes the archive's name; the
+    reference is 7z a followed by 7z t, the same work. The flush 7z would need for the same durability
+    (sync of the archive) is measured beside it, outside the pair."""
 
     def __init__(self, *args):
         super().__init__(*args)
         self.ours_sizes, self.ref_sizes = [], []
-        self.ref_add, self.ref_test = [], []
+        self.ref_add, self.ref_test, self.ref_flush = [], [], []
 
     def run_ours(self):
         out = self.tools.fresh("ours") / "backup.7z"
@@ -89,17 +98,19 @@ class ArchiveWriting(Case):
         out = self.tools.fresh("ref") / "backup.7z"
         add = run_measured(["7z", "a", "-t7z", f"-mx={self.level}", "-ms=on", out, "."], cwd=self.corpus)
         test = run_measured(["7z", "t", out])
+        self.ref_flush.append(run_measured(["sync", out]))
         self.ref_add.append(add)
         self.ref_test.append(test)
         self.ref_sizes.append(archive_size(out))
         return combined(add, test)
 
     def notes(self):
-        add_ratios = [o["wall"] / a["wall"] for o, a in zip(self.ours, self.ref_add)]
         return {"size_ratio": statistics.median(self.ours_sizes) / statistics.median(self.ref_sizes),
-                "ratio_vs_add_median": statistics.median(add_ratios),
+                "ratio_vs_add_median":
+                    statistics.median(o["wall"] / a["wall"] for o, a in zip(self.ours, self.ref_add)),
                 "ref_add_s": statistics.median(a["wall"] for a in self.ref_add),
-                "ref_test_s": statistics.median(t["wall"] for t in self.ref_test)}
+                "ref_test_s": statistics.median(t["wall"] for t in self.ref_test),
+                **durable_ratio(self.ours, self.ref, self.ref_flush)}
 
 
 class Backup(ArchiveWriting):
@@ -147,8 +158,8 @@ class ArchiveReading(Case):
 
 
 class Restore(ArchiveReading):
-    """Ours makes the unpacked profile durable before the old one goes; 7z x leaves it in the page cache.
-    The flush 7z x would need for the same (sync -f) is measured beside it, outside the pair."""
+    """Ours flushes the unpacked profile to disk before the old one goes; 7z x leaves it in the page
+    cache. The flush 7z x would need for the same (sync -f) is measured beside it, outside the pair."""
 
     kind = "restore"
 
@@ -166,9 +177,7 @@ class Restore(ArchiveReading):
         return result
 
     def notes(self):
-        durable = [o["wall"] / (r["wall"] + f["wall"]) for o, r, f in zip(self.ours, self.ref, self.ref_flush)]
-        return {"ratio_vs_durable_median": statistics.median(durable),
-                "ref_flush_s": statistics.median(f["wall"] for f in self.ref_flush)}
+        return durable_ratio(self.ours, self.ref, self.ref_flush)
 
     def check_first_pair(self):
         ours = tree_listing(self.tools.work / "ours" / "Profile")

@@ -30,10 +30,11 @@ def machine_description():
 def notes_of(row):
     notes = []
     if "ratio_vs_add_median" in row:
-        notes.append(f"ours/7z a alone {row['ratio_vs_add_median']:.2f} "
-                     f"(7z a {row['ref_add_s']:.2f} s + 7z t {row['ref_test_s']:.2f} s)")
+        notes.append(f"7z a {row['ref_add_s']:.2f} s + 7z t {row['ref_test_s']:.2f} s; "
+                     f"ours/7z a alone {row['ratio_vs_add_median']:.2f}")
     if "ratio_vs_durable_median" in row:
-        notes.append(f"ours/(7z x + sync -f) {row['ratio_vs_durable_median']:.2f} (sync -f {row['ref_flush_s']:.2f} s)")
+        flush = "sync -f" if row["kind"] == "restore" else "sync"
+        notes.append(f"with the same flush ({flush}, {row['ref_flush_s']:.2f} s): {row['ratio_vs_durable_median']:.2f}")
     if "write_ratio_median" in row:
         notes.append(f"write {row['write_ratio_median']:.2f}× 7z a, test {row['verify_ratio_median']:.2f}× 7z t")
     if "max_event_gap_ms" in row:
