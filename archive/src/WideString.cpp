@@ -6,7 +6,19 @@ namespace quor::archive {
 
 namespace {
 
-constexpr char32_t kEscapeBase = 0xDC00; // an undecodable byte b becomes U+DC00 + b (b >= 0x80)
+// An undecodable byte b (b >= 0x80) becomes U+EF00 + b, as the 7-Zip engine
+// and its command line do on Linux, so that either tool unpacks the other's
+// archives to the very bytes. A name that really holds U+EF80..U+EFFF has its
+// bytes escaped too, so every name converts back unchanged.
+constexpr char32_t kEscapeBase = 0xEF00;
+// Archives written by earlier builds of this tool escaped to U+DC80..U+DCFF;
+// those still convert back to the bytes they came from.
+constexpr char32_t kOldEscapeBase = 0xDC00;
+
+bool isEscape(char32_t c, char32_t base)
+{
+    return c >= base + 0x80 && c <= base + 0xFF;
+}
 
 bool isContinuation(unsigned char c)
 {
@@ -86,9 +98,13 @@ std::wstring toWide(std::string_view bytes)
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
         const std::size_t used = decodeOne(bytes, i, c);
-        if (used == 0) {
-            wide += static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
-            ++i;
+        if (used == 0 || isEscape(c, kEscapeBase)) {
+            const std::size_t escaped = used == 0 ? 1 : used;
+            for (std::size_t k = 0; k < escaped; ++k) {
+                wide +=
+                    static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[i + k]));
+            }
+            i += escaped;
         } else {
             wide += static_cast<wchar_t>(c);
             i += used;
@@ -103,8 +119,10 @@ std::string toBytes(std::wstring_view wide)
     bytes.reserve(wide.size());
     for (wchar_t w : wide) {
         const auto c = static_cast<char32_t>(w);
-        if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+        if (isEscape(c, kEscapeBase)) {
             bytes += static_cast<char>(c - kEscapeBase);
+        } else if (isEscape(c, kOldEscapeBase)) {
+            bytes += static_cast<char>(c - kOldEscapeBase);
         } else {
             appendUtf8(bytes, c);
         }

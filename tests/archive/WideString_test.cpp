@@ -32,13 +32,22 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"ascii", "History", L"History"},
         BytesCase{"twoByte", "caf\xc3\xa9", L"caf\u00e9"},
         BytesCase{"fourByte", "\xf0\x9f\x98\x80", L"\U0001F600"},
-        BytesCase{"latin1Byte", "caf\xe9", std::wstring(L"caf") + wchar_t(0xDCE9)},
-        BytesCase{"overlongSlash", "\xc0\xaf", {wchar_t(0xDCC0), wchar_t(0xDCAF)}},
+        BytesCase{"latin1Byte", "caf\xe9", std::wstring(L"caf") + wchar_t(0xEFE9)},
+        BytesCase{"overlongSlash", "\xc0\xaf", {wchar_t(0xEFC0), wchar_t(0xEFAF)}},
         BytesCase{"encodedSurrogate",
                   "\xed\xa0\x80",
-                  {wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},
-        BytesCase{"truncatedSequence", "a\xe2\x82", {L'a', wchar_t(0xDCE2), wchar_t(0xDC82)}}),
+                  {wchar_t(0xEFED), wchar_t(0xEFA0), wchar_t(0xEF80)}},
+        BytesCase{"truncatedSequence", "a\xe2\x82", {L'a', wchar_t(0xEFE2), wchar_t(0xEF82)}},
+        BytesCase{"escapeLookalike",
+                  "\xee\xbf\xa9",
+                  {wchar_t(0xEFEE), wchar_t(0xEFBF), wchar_t(0xEFA9)}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Archives written before the tool took the engine's escapes used U+DC80..U+DCFF.
+TEST(NameBytes, EarlierEscapesStillGiveBackTheirBytes)
+{
+    EXPECT_EQ(toBytes(std::wstring(L"caf") + wchar_t(0xDCE9)), "caf\xe9");
+}
 
 struct PieceCase
 {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Names on disk are bytes; the component's strings are UTF-32. Bytes are read
-// as UTF-8, and bytes that do not decode map to U+DC80..U+DCFF so that every
-// name converts back to the very bytes it came from.
+// as UTF-8, and bytes that do not decode map to U+EF80..U+EFFF, the 7-Zip
+// engine's own escapes, so that every name converts back to the very bytes
+// it came from, through this tool or the 7z command line.
 
 #include <filesystem>
 #include <string>
