@@ -77,25 +77,17 @@ bool pathExists(const std::wstring& name)
     return ::stat(toBytes(name).c_str(), &st) == 0;
 }
 
+// A regular file gives fewer bytes than asked only at its end, so a second
+// call after a short read would only find that end again: one system call per
+// engine read, where the engine asks once more anyway before it stops.
 std::int64_t readAt(const FileHandle& file, void* data, std::uint64_t size, std::int64_t offset)
 {
-    auto* bytes = static_cast<char*>(data);
-    std::uint64_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pread(file.get(), bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
+    for (;;) {
+        const ssize_t n = ::pread(file.get(), data, size, offset);
+        if (n >= 0 || errno != EINTR) {
+            return n;
         }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::uint64_t>(n);
     }
-    return static_cast<std::int64_t>(done);
 }
 
 bool writeAllAt(const FileHandle& file, const void* data, std::uint64_t size, std::int64_t offset)

@@ -38,7 +38,8 @@ std::int64_t fileSize(const FileHandle& file);
 
 bool pathExists(const std::wstring& name);
 
-// Reads up to size bytes at offset, retrying short reads; -1 on failure.
+// Reads up to size bytes at offset, fewer only at the end of the file; -1 on
+// failure.
 std::int64_t readAt(const FileHandle& file, void* data, std::uint64_t size, std::int64_t offset);
 
 // Writes all size bytes at offset; false on failure (errno set).
