@@ -292,6 +292,11 @@ const TWideStringArray& TSevenZip::NamesOfVolumesWritten() const
     return m_impl->FNamesOfVolumesWritten;
 }
 
+bool TSevenZip::HeadersEncrypted() const
+{
+    return m_impl->FHeadersEncrypted;
+}
+
 const std::string& TSevenZip::EnginePath() const
 {
     return m_impl->engine->path();

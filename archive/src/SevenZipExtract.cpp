@@ -119,6 +119,7 @@ std::int32_t TSevenZip::Extract(bool TestArchive)
 {
     Impl& d = *m_impl;
     const CancelReset resetCancel(d);
+    d.FHeadersEncrypted = false;
     if (hasExeExtension(d.FSevenZipFileName) && !SFXCheck(d.FSevenZipFileName)) {
         d.reportError(ErrNotSfxArchive, d.FSevenZipFileName);
         return -1;
@@ -126,7 +127,9 @@ std::int32_t TSevenZip::Extract(bool TestArchive)
     const std::int32_t result = [&] {
         ArchiveSession session(d);
         const auto openCallback = makeObject<TMyArchiveOpenCallback>(d);
-        if (session.open(openCallback.get()) != abi::S_OK) {
+        const abi::HRESULT opened = session.open(openCallback.get());
+        d.FHeadersEncrypted = openCallback->passwordAsked();
+        if (opened != abi::S_OK) {
             reportOpenFailure(d);
             return -1;
         }
@@ -162,6 +165,7 @@ std::int32_t TSevenZip::List()
 {
     Impl& d = *m_impl;
     const CancelReset resetCancel(d);
+    d.FHeadersEncrypted = false;
     if (hasExeExtension(d.FSevenZipFileName) && !SFXCheck(d.FSevenZipFileName)) {
         d.reportError(ErrNotSfxArchive, d.FSevenZipFileName);
         return -1;
@@ -169,6 +173,7 @@ std::int32_t TSevenZip::List()
     ArchiveSession session(d);
     const auto openCallback = makeObject<TMyArchiveOpenCallback>(d);
     const abi::HRESULT opened = session.open(openCallback.get());
+    d.FHeadersEncrypted = openCallback->passwordAsked();
     d.rethrowPending();
     if (opened != abi::S_OK) {
         reportOpenFailure(d);

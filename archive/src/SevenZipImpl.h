@@ -36,6 +36,7 @@ struct TSevenZip::Impl
     std::int32_t FNumberOfFiles = -1;
     bool FIsSFX = false;
     std::int64_t FSFXOffset = 0;
+    bool FHeadersEncrypted = false;
     bool FSFXCreate = false;
     std::wstring FSFXModule = L"7z.sfx";
     TCompressType FCompresstype = TCompressType::LZMA;

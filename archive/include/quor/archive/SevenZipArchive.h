@@ -233,6 +233,10 @@ public:
     const std::wstring& SevenZipComment() const;
     TWideStringList_& Files();
     const TWideStringArray& NamesOfVolumesWritten() const;
+    // Whether the archive opened last asked for a password to read its
+    // headers (its names are encrypted): tells a wrong or missing password
+    // from a damaged archive when it cannot be opened.
+    bool HeadersEncrypted() const;
 
     // Events; an event without a handler is skipped.
     T7zListfileEvent OnListfile;
