@@ -1,5 +1,6 @@
 #include "ArchiveAccess.h"
 
+#include "ArchiveStartHeader.h"
 #include "quor/archive/WideString.h"
 
 #include <algorithm>
@@ -40,7 +41,9 @@ std::optional<fs::path> gapInVolumes(const fs::path& firstVolume)
     while (fs::exists(volume(present + 1), ec)) {
         ++present;
     }
-    for (fs::directory_iterator it(firstVolume.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    // A bare name ("b.7z.001") lies in the current folder.
+    const fs::path folder = firstVolume.has_parent_path() ? firstVolume.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         unsigned number = 0;
         if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
@@ -66,24 +69,36 @@ void aimAtArchive(archive::TSevenZip& zip, const fs::path& archivePath, const st
     }
 }
 
-std::string describeOpenFailure(const fs::path& archivePath,
+std::string describeOpenFailure(const archive::TSevenZip& zip,
+                                const fs::path& archivePath,
                                 const ArchiveErrorLog& log,
                                 std::int32_t result,
                                 bool withPassword)
 {
     std::error_code ec;
+    const std::string cannot = "Cannot open the archive " + archivePath.string() + ": ";
     if (!fs::exists(archivePath, ec)) {
         return "The archive " + archivePath.string() + " does not exist.";
     }
     if (const auto missing = gapInVolumes(archivePath)) {
-        return "Cannot open the archive " + archivePath.string() + ": the volume " + missing->string() + " is missing.";
+        return cannot + "the volume " + missing->string() + " is missing.";
     }
-    if (log.contains(archive::ErrFileNotFound) || log.clean()) {
-        return "Cannot open the archive " + archivePath.string() +
-               ": it is damaged or incomplete (a volume may be missing), is not a 7z archive, or " +
-               (withPassword ? "the password is wrong." : "needs a password.");
+    if (!log.contains(archive::ErrFileNotFound) && !log.clean()) {
+        return "Cannot read the archive " + archivePath.string() + ": " + log.describe(result) + ".";
     }
-    return "Cannot read the archive " + archivePath.string() + ": " + log.describe(result) + ".";
+    const auto offset = zip.IsSFX() ? static_cast<std::uint64_t>(zip.SFXOffset()) : 0;
+    const StartHeaderFacts facts = readStartHeader(archivePath, offset);
+    if (!facts.signed7z) {
+        return cannot + "it is not a 7z archive, or its first bytes are damaged.";
+    }
+    if (facts.announced > facts.present) {
+        return cannot + "it is incomplete: it should hold " + std::to_string(facts.announced) + " bytes, but " +
+               std::to_string(facts.present) + " are there (it was cut short, or a volume is missing).";
+    }
+    if (zip.HeadersEncrypted()) {
+        return cannot + (withPassword ? "the password is wrong." : "its names are encrypted; give its password.");
+    }
+    return cannot + "its headers are damaged.";
 }
 
 std::string passwordHint(const ArchiveErrorLog& log, bool withPassword)

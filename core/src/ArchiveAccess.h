@@ -14,8 +14,10 @@ namespace quor::core {
 void aimAtArchive(archive::TSevenZip& zip, const std::filesystem::path& archivePath, const std::wstring& password);
 
 // Why an archive could not be opened, for the user: the component only says
-// "File not found", also for a damaged file or a wrong password.
-std::string describeOpenFailure(const std::filesystem::path& archivePath,
+// "File not found", also for a damaged file or a wrong password. zip is the
+// component that tried, for what it learnt about the archive.
+std::string describeOpenFailure(const archive::TSevenZip& zip,
+                                const std::filesystem::path& archivePath,
                                 const ArchiveErrorLog& log,
                                 std::int32_t result,
                                 bool withPassword);

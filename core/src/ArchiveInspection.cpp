@@ -37,7 +37,7 @@ Outcome listArchive(archive::TSevenZip& zip,
     const std::int32_t result = zip.List();
     if (result != 0 || !log.clean()) {
         items.clear();
-        return Outcome::failure(describeOpenFailure(archivePath, log, result, !password.empty()));
+        return Outcome::failure(describeOpenFailure(zip, archivePath, log, result, !password.empty()));
     }
     return Outcome::success();
 }
@@ -52,7 +52,7 @@ Outcome testArchive(archive::TSevenZip& zip, const fs::path& archivePath, const 
         return Outcome::cancelled("The test was cancelled.");
     }
     if (result == -1) {
-        return Outcome::failure(describeOpenFailure(archivePath, log, result, !password.empty()));
+        return Outcome::failure(describeOpenFailure(zip, archivePath, log, result, !password.empty()));
     }
     if (result != 0 || !log.clean()) {
         return Outcome::failure("The archive " + archivePath.string() + " is damaged: " + log.describe(result) + "." +
