@@ -16,62 +16,6 @@ namespace {
 
 constexpr unsigned kGroupAndOthers = 077;
 
-// The most permissive umask a user may have: whatever the tool makes is
-// private because it says so, not because the umask happens to be strict.
-class PermissiveUmask
-{
-public:
-    PermissiveUmask()
-        : m_saved(::umask(0))
-    {}
-
-    ~PermissiveUmask() { ::umask(m_saved); }
-
-    PermissiveUmask(const PermissiveUmask&) = delete;
-    PermissiveUmask& operator=(const PermissiveUmask&) = delete;
-    PermissiveUmask(PermissiveUmask&&) = delete;
-    PermissiveUmask& operator=(PermissiveUmask&&) = delete;
-
-private:
-    mode_t m_saved;
-};
-
-// $TMPDIR pointed at a world-writable folder for the test: a temporary file
-// there could be swapped for a link by another user.
-class WatchedTmpdir
-{
-public:
-    explicit WatchedTmpdir(const fs::path& folder)
-        : m_folder(folder)
-    {
-        const char* old = std::getenv("TMPDIR");
-        m_saved = old ? std::optional<std::string>(old) : std::nullopt;
-        fs::create_directories(folder);
-        fs::permissions(folder, static_cast<fs::perms>(01777));
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-
-    ~WatchedTmpdir()
-    {
-        if (m_saved) {
-            ::setenv("TMPDIR", m_saved->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-    WatchedTmpdir(const WatchedTmpdir&) = delete;
-    WatchedTmpdir& operator=(const WatchedTmpdir&) = delete;
-    WatchedTmpdir(WatchedTmpdir&&) = delete;
-    WatchedTmpdir& operator=(WatchedTmpdir&&) = delete;
-
-    bool empty() const { return fs::is_empty(m_folder); }
-
-private:
-    fs::path m_folder;
-    std::optional<std::string> m_saved;
-};
-
 struct PrivacyCase
 {
     const char* name;
@@ -86,27 +30,50 @@ struct PrivacyCase
 class PrivateFiles : public ProfileRoads, public ::testing::WithParamInterface<PrivacyCase>
 {
 protected:
+    // The most permissive umask a user may have: whatever the tool makes is
+    // private because it says so, not because the umask happens to be
+    // strict. $TMPDIR points at a world-writable folder, where a temporary
+    // file could be swapped for a link by another user.
     void SetUp() override
     {
         ProfileRoads::SetUp();
         writeFile(profile / "Default" / "Cookies", incompressibleBytes(3U << 20U));
         writeFile(profile / "Default" / "Login Data", "saved passwords");
+        m_savedUmask = ::umask(0);
+        fs::create_directories(m_tmpdir);
+        fs::permissions(m_tmpdir, static_cast<fs::perms>(01777));
+        const char* tmpdir = std::getenv("TMPDIR");
+        m_savedTmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+        ::setenv("TMPDIR", m_tmpdir.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::umask(m_savedUmask);
+        if (m_savedTmpdir) {
+            ::setenv("TMPDIR", m_savedTmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
     }
 
     // Records the modes of the working entries (hidden names) beside the
     // archive and beside the profile at every progress report.
-    void watchWorkingEntries(const WatchedTmpdir& tmp)
+    void watchWorkingEntries()
     {
-        zip.OnProgress = [this, &tmp](TSevenZip&, const std::wstring&, std::int64_t, std::int64_t) {
+        zip.OnProgress = [this](TSevenZip&, const std::wstring&, std::int64_t, std::int64_t) {
             for (const fs::path& folder : {out, dir.path()}) {
                 for (const auto& name : hiddenNamesIn(folder)) {
                     m_seen[name] = modeOf(folder / name);
                 }
             }
-            m_tmpdirWasEmpty = m_tmpdirWasEmpty && tmp.empty();
+            m_tmpdirWasEmpty = m_tmpdirWasEmpty && fs::is_empty(m_tmpdir);
         };
     }
 
+    fs::path m_tmpdir = dir / "world-writable";
+    mode_t m_savedUmask = 0;
+    std::optional<std::string> m_savedTmpdir;
     std::map<std::string, unsigned> m_seen;
     bool m_tmpdirWasEmpty = true;
 };
@@ -118,9 +85,7 @@ TEST_P(PrivateFiles, EverythingMadeIsTheOwnersAloneAndNothingGoesToTheTemporaryF
     if (row.restore) {
         backupOrFail(archive);
     }
-    const WatchedTmpdir tmp(dir / "world-writable");
-    const PermissiveUmask umask;
-    watchWorkingEntries(tmp);
+    watchWorkingEntries();
 
     const auto outcome = row.restore
                              ? restore(archive, dir / "Restored")
@@ -135,7 +100,7 @@ TEST_P(PrivateFiles, EverythingMadeIsTheOwnersAloneAndNothingGoesToTheTemporaryF
         EXPECT_EQ(modeOf(dir / name), mode) << name;
     }
     EXPECT_TRUE(m_tmpdirWasEmpty);
-    EXPECT_TRUE(tmp.empty());
+    EXPECT_TRUE(fs::is_empty(m_tmpdir));
     EXPECT_EQ(hiddenNamesIn(out), std::vector<std::string>{});
     EXPECT_EQ(hiddenNamesIn(dir.path()), std::vector<std::string>{});
 }
