@@ -4,6 +4,7 @@
 #include "quor/archive/WideString.h"
 
 #include <algorithm>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -21,14 +22,22 @@ bool isLockEntry(const std::wstring& storedPath)
 }
 
 // The extraction drops leading separators, "." and ".." steps the same way;
-// a ".." kept here would make the check look outside the extracted tree.
-fs::path relativeStoredPath(const std::wstring& storedPath)
+// a ".." kept here would make the check look outside the extracted tree. A
+// plain string: a path object keeps each step as a path of its own, several
+// times the memory over the tens of thousands of items of a profile.
+std::string relativeStoredPath(const std::wstring& storedPath)
 {
-    fs::path relative;
-    for (const auto& part : archive::toPath(storedPath)) {
-        if (!part.empty() && part != "." && part != ".." && part != "/") {
-            relative /= part;
+    const std::string bytes = archive::toBytes(storedPath);
+    std::string relative;
+    relative.reserve(bytes.size());
+    std::size_t start = 0;
+    while (start <= bytes.size()) {
+        const std::size_t end = std::min(bytes.find('/', start), bytes.size());
+        const std::string_view part(bytes.data() + start, end - start);
+        if (!part.empty() && part != "." && part != "..") {
+            relative.append(relative.empty() ? "" : "/").append(part);
         }
+        start = end + 1;
     }
     return relative;
 }
@@ -51,11 +60,11 @@ std::optional<std::string> findMissingFile(const fs::path& root, const ExpectedT
     for (const auto& [path, size] : expected.files) {
         struct stat st{};
         if (::lstat((root / path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-            return path.string() + " is missing";
+            return path + " is missing";
         }
         // A link's size is the length of its target, as the archive stores it.
         if (static_cast<std::uint64_t>(st.st_size) != size) {
-            return path.string() + " has " + std::to_string(st.st_size) + " bytes instead of " + std::to_string(size);
+            return path + " has " + std::to_string(st.st_size) + " bytes instead of " + std::to_string(size);
         }
     }
     return std::nullopt;

@@ -12,10 +12,11 @@
 namespace quor::core {
 
 // What a complete extraction of an archive leaves: every file item under its
-// stored path with its size (the browser's lock entries are never written).
+// stored path (relative, "/" between steps) with its size (the browser's lock
+// entries are never written).
 struct ExpectedTree
 {
-    std::map<std::filesystem::path, std::uint64_t> files;
+    std::map<std::string, std::uint64_t> files;
 };
 
 ExpectedTree expectedTree(const std::vector<ArchiveItem>& items);

@@ -85,19 +85,26 @@ Outcome restoreProfile(archive::TSevenZip& zip, const RestoreRequest& request)
     if (auto reason = refusal(request.archivePath, profileDir)) {
         return Outcome::failure(*reason + kUnchanged);
     }
-    std::vector<ArchiveItem> items;
-    if (auto listed = listArchive(zip, request.archivePath, request.password, items); !listed.succeeded()) {
-        return Outcome::failure(listed.message() + kUnchanged);
+    SpaceDemand demand;
+    ExpectedTree expected;
+    {
+        // The listing goes before the extraction, which holds the engine's own.
+        std::vector<ArchiveItem> items;
+        if (auto listed = listArchive(zip, request.archivePath, request.password, items); !listed.succeeded()) {
+            return Outcome::failure(listed.message() + kUnchanged);
+        }
+        demand = demandOf(items);
+        expected = expectedTree(items);
     }
     try {
-        if (auto reason = checkRoomFor(profileDir.parent_path(), demandOf(items))) {
+        if (auto reason = checkRoomFor(profileDir.parent_path(), demand)) {
             return Outcome::failure(*reason + kUnchanged);
         }
         StagingFolder staging(profileDir, "restore");
         if (auto extracted = extractInto(zip, request, staging.path()); !extracted.succeeded()) {
             return extracted;
         }
-        if (auto missing = findMissingFile(staging.path(), expectedTree(items))) {
+        if (auto missing = findMissingFile(staging.path(), expected)) {
             return Outcome::failure("The restore failed: the extracted files do not match the archive (" + *missing +
                                     ")." + kUnchanged);
         }
