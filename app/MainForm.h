@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 
 #include "ProgressDisplay.h"
+#include "ProgressRelay.h"
 #include "UserDialogs.h"
 #include "quor/archive/SevenZipArchive.h"
 #include "quor/core/Outcome.h"
@@ -32,9 +34,9 @@ class TAboutBox;
 // The main window. Components and handlers keep the names users of the old
 // tool know from its documentation; each handler reads the controls, calls a
 // Qt-free core routine and reports the outcome through the dialogs.
-// Archive work runs inside the click handler; its progress handlers pump the
-// event loop, and every other action that touches the profile stays disabled
-// until it ends.
+// Archive work runs on a thread of its own while the click handler waits in
+// an event loop; progress reaches the window through a relay, and every other
+// action that touches the profile stays disabled until it ends.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -153,9 +155,10 @@ private:
     TAboutBox* m_aboutBox = nullptr;
     std::optional<ProgressDisplay> m_backupProgress;
     std::optional<ProgressDisplay> m_restoreProgress;
+    ProgressRelay m_progressRelay{this};
 
     bool m_running = false;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested = false;
     bool m_closeWhenDone = false;
     archive::TSevenZip* m_runningArchive = nullptr;
 };

@@ -1,9 +1,9 @@
 // The backup and the restore, and the progress of both.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPushButton>
 
+#include "BesideTheWindow.h"
 #include "FileNameEdit.h"
 #include "FilePaths.h"
 #include "MainForm.h"
@@ -53,10 +53,12 @@ void TForm1::connectArchiveEvents()
             SevenZip2Progress(file, arc, pos);
         };
     SevenZip2.OnBrowseForFile = [this](const std::wstring& title, std::wstring& name) {
-        const auto chosen =
-            m_dialogs.openFile(QString::fromStdWString(title),
-                               QString::fromStdWString(name),
-                               tr("7z archives (*.7z *.7z.* *.exe);;All files (*)"));
+        std::optional<QString> chosen;
+        callOnThreadOf(this, [&] {
+            chosen = m_dialogs.openFile(QString::fromStdWString(title),
+                                        QString::fromStdWString(name),
+                                        tr("7z archives (*.7z *.7z.* *.exe);;All files (*)"));
+        });
         if (chosen) {
             name = chosen->toStdWString();
         }
@@ -86,7 +88,8 @@ void TForm1::BitBtn1Click()
     request.purgeCache = CheckBox2->isChecked();
 
     const RunningAction running(*this, BitBtn1, tr("Start Backup"), CancelBackup, &SevenZip1);
-    const core::Outcome outcome = core::backupProfile(SevenZip1, request);
+    const core::Outcome outcome =
+        runBesideTheWindow([&] { return core::backupProfile(SevenZip1, request); });
     if (!outcome.succeeded()) {
         reportUnfinished(outcome);
         return;
@@ -109,7 +112,8 @@ void TForm1::BitBtn2Click()
     request.archivePath = toPath(core::resolveExistingArchivePath(text.toStdWString()));
 
     const RunningAction running(*this, BitBtn2, tr("Start Restore"), CancelRestore, &SevenZip2);
-    const core::Outcome outcome = core::restoreProfile(SevenZip2, request);
+    const core::Outcome outcome =
+        runBesideTheWindow([&] { return core::restoreProfile(SevenZip2, request); });
     if (!outcome.succeeded()) {
         reportUnfinished(outcome);
         return;
@@ -119,7 +123,7 @@ void TForm1::BitBtn2Click()
 
 void TForm1::SevenZip1PreProgress(std::int64_t maxProgress)
 {
-    m_backupProgress->start(maxProgress);
+    m_progressRelay.start(*m_backupProgress, maxProgress);
 }
 
 void TForm1::SevenZip1Progress(const std::wstring& filename,
@@ -131,7 +135,7 @@ void TForm1::SevenZip1Progress(const std::wstring& filename,
 
 void TForm1::SevenZip2PreProgress(std::int64_t maxProgress)
 {
-    m_restoreProgress->start(maxProgress);
+    m_progressRelay.start(*m_restoreProgress, maxProgress);
 }
 
 void TForm1::SevenZip2Progress(const std::wstring& filename,
@@ -143,10 +147,9 @@ void TForm1::SevenZip2Progress(const std::wstring& filename,
 
 void TForm1::progressed(ProgressDisplay& display, const std::wstring& filename, std::int64_t done)
 {
-    display.report(QString::fromStdWString(filename), done);
-    // Keeps the window alive and lets Cancel through; the display itself
-    // redraws only a few times a second.
-    QCoreApplication::processEvents();
+    // Called beside the window: the relay shows it at the window's next turn,
+    // and the display itself redraws only a few times a second.
+    m_progressRelay.report(display, QString::fromStdWString(filename), done);
 }
 
 } // namespace quor::app

@@ -1,5 +1,4 @@
 // The imports from installed browsers, the browser launch and the launcher.
-#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +6,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include "BesideTheWindow.h"
 #include "FilePaths.h"
 #include "MainForm.h"
 #include "ProgressDisplay.h"
@@ -62,7 +62,8 @@ void TForm1::Button3Click()
         return;
     }
     const RunningAction running(*this, nullptr, {}, nullptr, nullptr);
-    reportImport(core::importFromChrome(m_layout.profileDir(), appData));
+    reportImport(
+        runBesideTheWindow([&] { return core::importFromChrome(m_layout.profileDir(), appData); }));
 }
 
 void TForm1::Button5Click()
@@ -84,17 +85,19 @@ void TForm1::Button5Click()
     connect(&dialog, &QProgressDialog::canceled, this, &TForm1::cancelRunningAction);
 
     const RunningAction running(*this, nullptr, {}, nullptr, nullptr);
-    const auto outcome =
-        core::importFromChromium(m_layout.profileDir(), appData, [&](const core::CopyProgress& p) {
-            const auto total = static_cast<std::int64_t>(p.bytesTotal);
-            if (total != display.total()) {
-                display.start(total);
-            }
-            display.report(QString::fromStdString(p.currentFile),
-                           static_cast<std::int64_t>(p.bytesDone));
-            QCoreApplication::processEvents();
-            return !m_cancelRequested;
-        });
+    std::optional<std::int64_t> announcedTotal;
+    const auto copyProgress = [&](const core::CopyProgress& p) {
+        const auto total = static_cast<std::int64_t>(p.bytesTotal);
+        if (total != announcedTotal) {
+            announcedTotal = total;
+            m_progressRelay.start(display, total);
+        }
+        m_progressRelay.report(
+            display, QString::fromStdString(p.currentFile), static_cast<std::int64_t>(p.bytesDone));
+        return !m_cancelRequested;
+    };
+    const auto outcome = runBesideTheWindow(
+        [&] { return core::importFromChromium(m_layout.profileDir(), appData, copyProgress); });
     dialog.reset();
     reportImport(outcome);
 }

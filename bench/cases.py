@@ -138,7 +138,7 @@ class WindowBackup(ArchiveWriting):
         notes.update({
             "max_event_gap_ms": max(e["max_gap_ms"] for e in self.extra),
             "max_event_gap_stage": max(self.extra, key=lambda e: e["max_gap_ms"])["max_gap_stage"],
-            "foreign_thread_reports": max(e["foreign_thread_reports"] for e in self.extra),
+            "progress_reports": max(e["progress_reports"] for e in self.extra),
             "write_ratio_median": statistics.median(write),
             "verify_ratio_median": statistics.median(verify),
         })

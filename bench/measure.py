@@ -66,16 +66,30 @@ def warm_cache(root):
                 pass
 
 
+# The corpus script makes its largest file from one random draw, which cannot
+# exceed 256 MiB; above this size a corpus is made of parts.
+PART_MB = 1000
+
+
+def corpus_part(target, size_mb, seed):
+    subprocess.run(["bash", str(CORPUS_SCRIPT), str(target), "--size-mb", str(size_mb),
+                    "--files", str(max(2000, size_mb * 30)), "--seed", str(seed)],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
 def make_corpus(cache, size_mb):
-    """The profile-shaped tree of about size_mb MB, made once and kept in cache."""
+    """The profile-shaped tree of about size_mb MB, made once and kept in cache. Larger than PART_MB it is
+    a first part at the top and the others, each made with its own seed, in folders "Profile 2"... beside
+    "Default", as a browser keeps more than one profile."""
     target = Path(cache) / f"corpus-{size_mb}mb"
     marker = target.with_name(target.name + ".complete")  # beside it: the tree holds the corpus only
     if not marker.exists():
         shutil.rmtree(target, ignore_errors=True)
         print(f"bench: making the {size_mb} MB corpus in {target}", file=sys.stderr)
-        files = max(2000, size_mb * 30)
-        subprocess.run(["bash", str(CORPUS_SCRIPT), str(target), "--size-mb", str(size_mb),
-                        "--files", str(files)], check=True, stdout=subprocess.DEVNULL)
+        parts = -(-size_mb // PART_MB)
+        corpus_part(target, size_mb // parts, 42)
+        for part in range(1, parts):
+            corpus_part(target / f"Profile {part + 1}", size_mb // parts, 42 + part)
         marker.touch()
     return target
 

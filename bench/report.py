@@ -39,8 +39,8 @@ def notes_of(row):
         notes.append(f"write {row['write_ratio_median']:.2f}× 7z a, test {row['verify_ratio_median']:.2f}× 7z t")
     if "max_event_gap_ms" in row:
         notes.append(f"longest event-loop gap {row['max_event_gap_ms']:.0f} ms, {row['max_event_gap_stage']}")
-    if row.get("foreign_thread_reports"):
-        notes.append(f"{row['foreign_thread_reports']} progress reports off the window's thread")
+    if "progress_reports" in row:
+        notes.append(f"{row['progress_reports']} progress reports relayed to the window")
     return "; ".join(notes)
 
 

@@ -1,11 +1,13 @@
-// Backs up a folder the way the window does: the window's progress display,
-// the event loop pumped from the progress handler, the shared core routine.
+// Backs up a folder the way the window does: the shared core routine beside
+// the event loop, its progress relayed to the window's progress display.
 // Prints one JSON line: the longest gap between two event-loop iterations
 // (what a user would feel as an unresponsive window) and the stage of the
-// backup it fell in, how many progress reports came from another thread than
-// the window's, and the time of the write and of the test of the archive.
+// backup it fell in, how many reports the display was handed, and the time of
+// the write and of the test of the archive.
 
+#include "BesideTheWindow.h"
 #include "ProgressDisplay.h"
+#include "ProgressRelay.h"
 #include "quor/archive/SevenZipArchive.h"
 #include "quor/core/Backup.h"
 
@@ -13,9 +15,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -50,17 +52,18 @@ public:
         m_ticker.start();
     }
 
+    // From any thread.
     void enter(const char* stage) { m_stage = stage; }
 
     qint64 now() const { return m_clock.nsecsElapsed(); }
 
-    void print(long foreignThreadReports, qint64 verifyStart, qint64 end) const
+    void print(long progressReports, qint64 verifyStart, qint64 end) const
     {
-        std::printf("{\"max_gap_ms\": %.1f, \"max_gap_stage\": \"%s\", \"foreign_thread_reports\": %ld, "
+        std::printf("{\"max_gap_ms\": %.1f, \"max_gap_stage\": \"%s\", \"progress_reports\": %ld, "
                     "\"write_s\": %.3f, \"verify_s\": %.3f}\n",
                     static_cast<double>(m_longestGap) / 1e6,
                     m_longestGapStage,
-                    foreignThreadReports,
+                    progressReports,
                     seconds(verifyStart),
                     seconds(end - verifyStart));
     }
@@ -79,7 +82,7 @@ private:
 
     QElapsedTimer m_clock;
     QTimer m_ticker;
-    const char* m_stage = "starting";
+    std::atomic<const char*> m_stage = "starting";
     const char* m_stageAtLastTick = "starting";
     const char* m_longestGapStage = "";
     qint64 m_lastTick = 0;
@@ -106,26 +109,27 @@ int main(int argc, char** argv)
     EventLoopWatch watch;
 
     // Two totals are announced: the data to pack, then the archive's test.
+    // Both handlers run beside the event loop, as the window's do.
+    quor::app::ProgressRelay relay(&app);
     int phase = 0;
-    qint64 verifyStart = 0;
-    long foreignThreadReports = 0;
+    std::atomic<qint64> verifyStart = 0;
+    std::atomic<long> progressReports = 0;
+    std::int64_t total = 0;
     quor::archive::TSevenZip zip;
-    zip.OnPreProgress = [&](quor::archive::TSevenZip&, std::int64_t total) {
+    zip.OnPreProgress = [&](quor::archive::TSevenZip&, std::int64_t announced) {
         if (++phase == 2) {
             verifyStart = watch.now();
         }
+        total = announced;
         watch.enter(phase == 1 ? "packing" : "testing");
-        display.start(total);
+        relay.start(display, announced);
     };
     zip.OnProgress = [&](quor::archive::TSevenZip&, const std::wstring& file, std::int64_t done, std::int64_t) {
-        if (QThread::currentThread() != app.thread()) {
-            ++foreignThreadReports;
-        }
-        if (done >= display.total()) {
+        if (done >= total) {
             watch.enter(phase == 1 ? "finishing the archive" : "putting the archive in place");
         }
-        display.report(QString::fromStdWString(file), done);
-        QCoreApplication::processEvents();
+        ++progressReports;
+        relay.report(display, QString::fromStdWString(file), done);
     };
 
     quor::core::BackupRequest request;
@@ -134,13 +138,14 @@ int main(int argc, char** argv)
     request.strength = strength;
     QCoreApplication::processEvents(); // the window shows its busy state first
     watch.enter("scanning the profile");
-    const auto outcome = quor::core::backupProfile(zip, request);
+    const auto outcome = quor::app::runBesideTheWindow([&] { return quor::core::backupProfile(zip, request); });
     QCoreApplication::processEvents(); // and the pause up to the end counts too
     const qint64 end = watch.now();
     if (!outcome.succeeded()) {
         std::fprintf(stderr, "backup failed: %s\n", outcome.message().c_str());
         return 1;
     }
-    watch.print(foreignThreadReports, verifyStart != 0 ? verifyStart : end, end);
+    const qint64 verifiedFrom = verifyStart;
+    watch.print(progressReports, verifiedFrom != 0 ? verifiedFrom : end, end);
     return 0;
 }
