@@ -4,9 +4,11 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
+TIME = "/usr/bin/time"  # GNU time, from the Debian package "time"
 CORPUS_SCRIPT = Path(__file__).resolve().parent.parent.parent / "shared" / "make-profile-corpus.sh"
 
 
@@ -15,18 +17,19 @@ class CommandFailed(Exception):
 
 
 def run_measured(argv, cwd=None):
-    """Runs argv; returns wall seconds, CPU seconds (user + system), peak RSS in KiB and the output."""
-    start = time.perf_counter()
-    proc = subprocess.Popen([str(a) for a in argv], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    output = proc.stdout.read()
-    proc.stdout.close()
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    proc.returncode = code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        raise CommandFailed(f"{' '.join(map(str, argv))} failed ({code}):\n{output.decode(errors='replace')}")
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": usage.ru_maxrss,
-            "output": output.decode(errors="replace")}
+    """Runs argv; returns wall seconds, CPU seconds (user + system), peak RSS in KiB and the output.
+    The peak RSS comes from GNU time: a child forked from this Python process would report Python's
+    own resident size as its peak, since the kernel keeps the larger of the sizes before and after exec."""
+    with tempfile.NamedTemporaryFile(mode="r", prefix="bench-time-") as usage:
+        start = time.perf_counter()
+        proc = subprocess.run([TIME, "-f", "%U %S %M", "-o", usage.name, *map(str, argv)], cwd=cwd,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        wall = time.perf_counter() - start
+        output = proc.stdout.decode(errors="replace")
+        if proc.returncode != 0:
+            raise CommandFailed(f"{' '.join(map(str, argv))} failed ({proc.returncode}):\n{output}")
+        user, system, rss_kib = usage.read().split()[-3:]
+    return {"wall": wall, "cpu": float(user) + float(system), "rss_kib": int(rss_kib), "output": output}
 
 
 def combined(*runs):

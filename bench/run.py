@@ -81,8 +81,8 @@ def main():
                         help="corpus size for the per-level, restore, test and window cases (default 20)")
     parser.add_argument("--read-level", type=int, default=5, help="level of the archive restored and tested")
     parser.add_argument("--window-level", type=int, default=5)
-    parser.add_argument("--sizes", type=int, nargs="*", default=[20, 100, 500],
-                        help="corpus sizes in MB of the growth curve (default 20 100 500)")
+    parser.add_argument("--sizes", type=int, nargs="*", default=[100, 500, 2000],
+                        help="corpus sizes in MB of the growth curve (default 100 500 2000)")
     parser.add_argument("--growth-level", type=int, default=0, help="level of the growth curve (default 0)")
     parser.add_argument("--growth-pairs", type=int, default=3, help="fewest pairs per growth case (default 3)")
     parser.add_argument("--cache", help="where the corpora are kept (default BUILD/bench-corpus)")

@@ -3,6 +3,7 @@
 #include "ArchiveAccess.h"
 #include "ArchiveErrorLog.h"
 #include "BrowserLockNames.h"
+#include "FlushBehind.h"
 #include "InterruptedRuns.h"
 #include "PathContainment.h"
 #include "PendingArchive.h"
@@ -136,6 +137,7 @@ std::string purgeNote(const std::vector<fs::path>& notEmptied)
 
 Outcome writeAndTest(archive::TSevenZip& zip, PendingArchive& pending, bool selfExtracting)
 {
+    std::optional<FlushBehind> flushBehind(std::in_place, folderOf(pending.reservedName()));
     std::int32_t result = 0;
     {
         ArchiveErrorLog log(zip);
@@ -170,6 +172,7 @@ Outcome writeAndTest(archive::TSevenZip& zip, PendingArchive& pending, bool self
     if (result != 0 || !log.clean()) {
         return Outcome::failure("The new archive failed its test, so it was not kept: " + log.describe(result) + ".");
     }
+    flushBehind.reset();
     const auto finals = pending.commit(writtenBase, written, selfExtracting);
     zip.SetSZFileName(archive::toWide(finals.front()));
     return Outcome::success();

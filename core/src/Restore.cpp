@@ -4,6 +4,7 @@
 #include "ArchiveErrorLog.h"
 #include "BrowserLockNames.h"
 #include "ExtractedTreeCheck.h"
+#include "FlushBehind.h"
 #include "FreeSpace.h"
 #include "PathContainment.h"
 #include "ProfileSwap.h"
@@ -101,6 +102,7 @@ Outcome restoreProfile(archive::TSevenZip& zip, const RestoreRequest& request)
             return Outcome::failure(*reason + kUnchanged);
         }
         StagingFolder staging(profileDir, "restore");
+        std::optional<FlushBehind> flushBehind(std::in_place, staging.path());
         if (auto extracted = extractInto(zip, request, staging.path()); !extracted.succeeded()) {
             return extracted;
         }
@@ -108,6 +110,7 @@ Outcome restoreProfile(archive::TSevenZip& zip, const RestoreRequest& request)
             return Outcome::failure("The restore failed: the extracted files do not match the archive (" + *missing +
                                     ")." + kUnchanged);
         }
+        flushBehind.reset();
         if (auto kept = staging.swapIn()) {
             return Outcome::success("Restore process is complete!\nThe old profile could not be removed completely; "
                                     "it is kept at " +
