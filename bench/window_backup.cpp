@@ -34,6 +34,8 @@ std::optional<quor::archive::TCompressStrength> strengthOf(const std::string& le
     return it == kLevels.end() ? std::nullopt : std::optional(it->second);
 }
 
+constexpr int kTickMs = 5;
+
 double seconds(qint64 nanoseconds)
 {
     return static_cast<double>(nanoseconds) / 1e9;
@@ -46,7 +48,10 @@ class EventLoopWatch
 public:
     EventLoopWatch()
     {
-        m_ticker.setInterval(0);
+        // A zero interval would keep the window's thread busy, taking a core
+        // from the engine that a real, idle window leaves it.
+        m_ticker.setInterval(kTickMs);
+        m_ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
         m_clock.start();
         m_ticker.start();

@@ -11,7 +11,7 @@ namespace {
 
 // Short enough that little is left for the final flush, long enough that an
 // idle disk costs nothing.
-constexpr std::chrono::milliseconds kPause{50};
+constexpr std::chrono::milliseconds kPause{10};
 
 } // namespace
 
