@@ -16,14 +16,13 @@ constexpr std::int64_t kFolderAttribute = 0x10;
 Outcome listArchive(archive::TSevenZip& zip,
                     const fs::path& archivePath,
                     const std::wstring& password,
-                    std::vector<ArchiveItem>& items)
+                    const std::function<void(const ArchiveItem&)>& visit)
 {
-    items.clear();
     ArchiveErrorLog log(zip);
     aimAtArchive(zip, archivePath, password);
     const ScopedHandler<archive::T7zListfileEvent> collect(
         zip.OnListfile,
-        [&items](archive::TSevenZip&,
+        [&visit](archive::TSevenZip&,
                  const std::wstring& name,
                  std::int64_t,
                  std::int64_t size,
@@ -32,14 +31,27 @@ Outcome listArchive(archive::TSevenZip& zip,
                  std::int64_t,
                  const std::wstring&,
                  double modified) {
-            items.push_back({name, size, packedSize, (attributes & kFolderAttribute) != 0, modified});
+            visit({name, size, packedSize, (attributes & kFolderAttribute) != 0, modified});
         });
     const std::int32_t result = zip.List();
     if (result != 0 || !log.clean()) {
-        items.clear();
         return Outcome::failure(describeOpenFailure(zip, archivePath, log, result, !password.empty()));
     }
     return Outcome::success();
+}
+
+Outcome listArchive(archive::TSevenZip& zip,
+                    const fs::path& archivePath,
+                    const std::wstring& password,
+                    std::vector<ArchiveItem>& items)
+{
+    items.clear();
+    auto outcome =
+        listArchive(zip, archivePath, password, [&items](const ArchiveItem& item) { items.push_back(item); });
+    if (!outcome.succeeded()) {
+        items.clear();
+    }
+    return outcome;
 }
 
 Outcome testArchive(archive::TSevenZip& zip, const fs::path& archivePath, const std::wstring& password)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -22,9 +23,7 @@ bool isLockEntry(const std::wstring& storedPath)
 }
 
 // The extraction drops leading separators, "." and ".." steps the same way;
-// a ".." kept here would make the check look outside the extracted tree. A
-// plain string: a path object keeps each step as a path of its own, several
-// times the memory over the tens of thousands of items of a profile.
+// a ".." kept here would make the check look outside the extracted tree.
 std::string relativeStoredPath(const std::wstring& storedPath)
 {
     const std::string bytes = archive::toBytes(storedPath);
@@ -44,30 +43,34 @@ std::string relativeStoredPath(const std::wstring& storedPath)
 
 } // namespace
 
-ExpectedTree expectedTree(const std::vector<ArchiveItem>& items)
+ExtractedTreeCheck::ExtractedTreeCheck(fs::path root)
+    : m_root(std::move(root))
+{}
+
+void ExtractedTreeCheck::check(const ArchiveItem& item)
 {
-    ExpectedTree tree;
-    for (const auto& item : items) {
-        if (!item.isFolder && !isLockEntry(item.path)) {
-            tree.files[relativeStoredPath(item.path)] = static_cast<std::uint64_t>(item.size);
-        }
+    if (item.isFolder || isLockEntry(item.path)) {
+        return;
     }
-    return tree;
+    const std::string path = relativeStoredPath(item.path);
+    const auto size = static_cast<std::uint64_t>(item.size);
+    struct stat st{};
+    if (::lstat((m_root / path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        m_mismatches[path] = path + " is missing";
+    } else if (static_cast<std::uint64_t>(st.st_size) != size) {
+        // A link's size is the length of its target, as the archive stores it.
+        m_mismatches[path] = path + " has " + std::to_string(st.st_size) + " bytes instead of " + std::to_string(size);
+    } else {
+        m_mismatches.erase(path);
+    }
 }
 
-std::optional<std::string> findMissingFile(const fs::path& root, const ExpectedTree& expected)
+std::optional<std::string> ExtractedTreeCheck::firstMismatch() const
 {
-    for (const auto& [path, size] : expected.files) {
-        struct stat st{};
-        if (::lstat((root / path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-            return path + " is missing";
-        }
-        // A link's size is the length of its target, as the archive stores it.
-        if (static_cast<std::uint64_t>(st.st_size) != size) {
-            return path + " has " + std::to_string(st.st_size) + " bytes instead of " + std::to_string(size);
-        }
+    if (m_mismatches.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return m_mismatches.begin()->second;
 }
 
 } // namespace quor::core

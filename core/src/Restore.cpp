@@ -44,17 +44,13 @@ std::optional<std::string> refusal(const fs::path& archivePath, const fs::path& 
     return std::nullopt;
 }
 
-SpaceDemand demandOf(const std::vector<ArchiveItem>& items)
+void addToDemand(SpaceDemand& demand, const ArchiveItem& item)
 {
-    SpaceDemand demand;
-    for (const auto& item : items) {
-        if (item.isFolder) {
-            ++demand.folderCount;
-        } else {
-            demand.fileSizes.push_back(static_cast<std::uint64_t>(item.size));
-        }
+    if (item.isFolder) {
+        ++demand.folderCount;
+    } else {
+        demand.fileSizes.push_back(static_cast<std::uint64_t>(item.size));
     }
-    return demand;
 }
 
 Outcome extractInto(archive::TSevenZip& zip, const RestoreRequest& request, const fs::path& folder)
@@ -87,15 +83,10 @@ Outcome restoreProfile(archive::TSevenZip& zip, const RestoreRequest& request)
         return Outcome::failure(*reason + kUnchanged);
     }
     SpaceDemand demand;
-    ExpectedTree expected;
-    {
-        // The listing goes before the extraction, which holds the engine's own.
-        std::vector<ArchiveItem> items;
-        if (auto listed = listArchive(zip, request.archivePath, request.password, items); !listed.succeeded()) {
-            return Outcome::failure(listed.message() + kUnchanged);
-        }
-        demand = demandOf(items);
-        expected = expectedTree(items);
+    if (auto listed = listArchive(zip, request.archivePath, request.password,
+                                  [&demand](const ArchiveItem& item) { addToDemand(demand, item); });
+        !listed.succeeded()) {
+        return Outcome::failure(listed.message() + kUnchanged);
     }
     try {
         if (auto reason = checkRoomFor(profileDir.parent_path(), demand)) {
@@ -106,8 +97,16 @@ Outcome restoreProfile(archive::TSevenZip& zip, const RestoreRequest& request)
         if (auto extracted = extractInto(zip, request, staging.path()); !extracted.succeeded()) {
             return extracted;
         }
-        if (auto missing = findMissingFile(staging.path(), expected)) {
-            return Outcome::failure("The restore failed: the extracted files do not match the archive (" + *missing +
+        // Listed again rather than kept from the first listing: the check then
+        // holds no copy of the archive's item table.
+        ExtractedTreeCheck check(staging.path());
+        if (auto listed = listArchive(zip, request.archivePath, request.password,
+                                      [&check](const ArchiveItem& item) { check.check(item); });
+            !listed.succeeded()) {
+            return Outcome::failure("The restore failed: " + listed.message() + kUnchanged);
+        }
+        if (auto mismatch = check.firstMismatch()) {
+            return Outcome::failure("The restore failed: the extracted files do not match the archive (" + *mismatch +
                                     ")." + kUnchanged);
         }
         flushBehind.reset();

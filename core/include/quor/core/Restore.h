@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ Outcome listArchive(archive::TSevenZip& zip,
                     const std::filesystem::path& archivePath,
                     const std::wstring& password,
                     std::vector<ArchiveItem>& items);
+
+// Hands each item to visit as the listing goes by, keeping none: for archives
+// of any number of items. visit may have seen some items when the listing
+// fails.
+Outcome listArchive(archive::TSevenZip& zip,
+                    const std::filesystem::path& archivePath,
+                    const std::wstring& password,
+                    const std::function<void(const ArchiveItem&)>& visit);
 
 // Tests every item; succeeds only when all are sound.
 Outcome testArchive(archive::TSevenZip& zip,
