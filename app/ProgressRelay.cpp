@@ -6,6 +6,13 @@
 
 namespace quor::app {
 
+namespace {
+
+// Well below what an eye tells apart, and the display redraws less often still.
+constexpr std::chrono::milliseconds kReportInterval{40};
+
+} // namespace
+
 ProgressRelay::ProgressRelay(QObject* context)
     : m_context(context)
 {}
@@ -16,7 +23,7 @@ void ProgressRelay::start(ProgressDisplay& display, std::int64_t totalBytes)
     m_display = &display;
     m_start = totalBytes;
     m_report.reset(); // belongs to the run before
-    postLocked();
+    postLocked(true);
 }
 
 void ProgressRelay::report(ProgressDisplay& display, const QString& file, std::int64_t doneBytes)
@@ -24,13 +31,15 @@ void ProgressRelay::report(ProgressDisplay& display, const QString& file, std::i
     const std::lock_guard lock(m_mutex);
     m_display = &display;
     m_report = Report{file, doneBytes};
-    postLocked();
+    postLocked(false);
 }
 
-void ProgressRelay::postLocked()
+void ProgressRelay::postLocked(bool urgent)
 {
-    if (!m_posted) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_posted && (urgent || now - m_lastPost >= kReportInterval)) {
         m_posted = true;
+        m_lastPost = now;
         QMetaObject::invokeMethod(m_context, [this] { deliver(); }, Qt::QueuedConnection);
     }
 }

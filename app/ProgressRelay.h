@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,9 @@ class ProgressDisplay;
 
 // Carries progress from work beside the window to a display on the window's
 // thread. Keeps only the newest report while the window has not shown the
-// last one, so a fast engine never floods the event queue.
+// last one, and wakes the window for a report at most every few hundredths of
+// a second: a fast engine reports tens of thousands of times a second, and
+// each wake-up takes time from it. A start always goes through.
 class ProgressRelay
 {
 public:
@@ -33,7 +36,7 @@ private:
         std::int64_t doneBytes = 0;
     };
 
-    void postLocked();
+    void postLocked(bool urgent);
     void deliver();
 
     QObject* m_context;
@@ -42,6 +45,7 @@ private:
     std::optional<std::int64_t> m_start;
     std::optional<Report> m_report;
     bool m_posted = false;
+    std::chrono::steady_clock::time_point m_lastPost;
 };
 
 } // namespace quor::app
