@@ -1,6 +1,8 @@
 """The measured cases: each runs pairs of ours against the 7z command line into fresh folders."""
 
+import hashlib
 import json
+import os
 import shutil
 import statistics
 
@@ -14,6 +16,9 @@ def durable_ratio(ours, ref, flushes):
             "ref_flush_s": statistics.median(f["wall"] for f in flushes)}
 
 
+BROWSER_LOCK_NAMES = {"SingletonLock", "SingletonSocket", "SingletonCookie", "lockfile"}
+
+
 class Case:
     """One comparison; run_pair() adds a pair of runs, summary() reports them."""
 
@@ -23,6 +28,7 @@ class Case:
         self.tools = tools
         self.corpus = corpus
         self.size_mb = size_mb
+        self.input_label = f"{size_mb} MB"  # a real profile's gets its name too
         self.level = level
         self.min_pairs = min_pairs
         self.max_pairs = max_pairs
@@ -33,7 +39,7 @@ class Case:
 
     @property
     def key(self):
-        return self.kind, self.level, self.size_mb
+        return self.kind, self.level, str(self.corpus)
 
     @property
     def name(self):
@@ -65,6 +71,7 @@ class Case:
         cpu_use = lambda runs: statistics.median(r["cpu"] / r["wall"] for r in runs)
         row = {
             "name": self.name, "kind": self.kind, "level": self.level, "size_mb": self.size_mb,
+            "input": self.input_label,
             "input_bytes": self.input_bytes, "runs": len(ratios),
             "ratio_median": statistics.median(ratios), "ratio_min": min(ratios), "ratio_max": max(ratios),
             "ours_s": wall(self.ours), "ref_s": wall(self.ref),
@@ -180,8 +187,10 @@ class Restore(ArchiveReading):
         return durable_ratio(self.ours, self.ref, self.ref_flush)
 
     def check_first_pair(self):
+        # The browser's lock entries are never backed up or restored by ours; 7z keeps them.
         ours = tree_listing(self.tools.work / "ours" / "Profile")
-        ref = tree_listing(self.tools.work / "ref" / "Profile")
+        ref = {path: size for path, size in tree_listing(self.tools.work / "ref" / "Profile").items()
+               if os.path.basename(path) not in BROWSER_LOCK_NAMES}
         if ours != ref:
             differing = sorted(set(ours.items()) ^ set(ref.items()))[:5]
             raise CommandFailed(f"the restored profile differs from what 7z x unpacked: {differing}")
@@ -212,7 +221,8 @@ class Tools:
         return folder
 
     def reference_archive(self, corpus, level):
-        archive = self.work / "inputs" / f"{corpus.name}-mx{level}.7z"
+        tag = hashlib.sha1(str(corpus).encode()).hexdigest()[:8]  # two inputs may share a name
+        archive = self.work / "inputs" / f"{corpus.name}-{tag}-mx{level}.7z"
         if not archive.exists():
             archive.parent.mkdir(parents=True, exist_ok=True)
             run_measured(["7z", "a", "-t7z", f"-mx={level}", "-ms=on", archive, "."], cwd=corpus)

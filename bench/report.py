@@ -51,7 +51,7 @@ def table(rows):
     for r in rows:
         size = f"{r['size_ratio']:.3f}" if "size_ratio" in r else "–"
         lines.append(
-            f"| {r['name']} | {r['size_mb']} MB | {r['runs']} | {r['ratio_median']:.3f} | "
+            f"| {r['name']} | {r['input']} | {r['runs']} | {r['ratio_median']:.3f} | "
             f"{r['ratio_min']:.2f}–{r['ratio_max']:.2f} | {size} | "
             f"{r['ours_cpu_use']:.2f} / {r['ref_cpu_use']:.2f} | "
             f"{r['ours_rss_mib']:.0f} / {r['ref_rss_mib']:.0f} | "
@@ -77,7 +77,7 @@ def rss_growth(rows):
 
 
 def goals(rows):
-    label = lambda r: f"{r['name']} at {r['size_mb']} MB ({r['ratio_median']:.2f})"
+    label = lambda r: f"{r['name']} at {r['input']} ({r['ratio_median']:.2f})"
     writing = [r for r in rows if r["kind"] in ("backup", "window backup")]
     windows = [r for r in rows if "max_event_gap_ms" in r]
     return [
@@ -89,18 +89,18 @@ def goals(rows):
         + missed([r for r in rows if r["kind"] == "test"], lambda r: r["ratio_median"] <= TIME_GOAL, label),
         f"- backup CPU use ≥ {CPU_GOAL}× of 7z's: "
         + missed(writing, lambda r: r["ours_cpu_use"] >= CPU_GOAL * r["ref_cpu_use"],
-                 lambda r: f"{r['name']} at {r['size_mb']} MB ({r['ours_cpu_use']:.2f} vs {r['ref_cpu_use']:.2f})"),
+                 lambda r: f"{r['name']} at {r['input']} ({r['ours_cpu_use']:.2f} vs {r['ref_cpu_use']:.2f})"),
         f"- archive size ≤ {SIZE_GOAL}× of 7z's: "
         + missed(writing, lambda r: r["size_ratio"] <= SIZE_GOAL,
-                 lambda r: f"{r['name']} at {r['size_mb']} MB ({r['size_ratio']:.3f})"),
+                 lambda r: f"{r['name']} at {r['input']} ({r['size_ratio']:.3f})"),
         f"- peak RSS of quor-backup ≤ {RSS_GOAL}× of 7z's: "
         + missed([r for r in rows if r["kind"] != "window backup"],
                  lambda r: r["ours_rss_mib"] <= RSS_GOAL * r["ref_rss_mib"],
-                 lambda r: f"{r['name']} at {r['size_mb']} MB ({r['ours_rss_mib']:.0f} vs {r['ref_rss_mib']:.0f} MiB)"),
+                 lambda r: f"{r['name']} at {r['input']} ({r['ours_rss_mib']:.0f} vs {r['ref_rss_mib']:.0f} MiB)"),
         f"- peak RSS against input size: {rss_growth(rows)}",
         f"- window's longest event-loop gap < {EVENT_GAP_GOAL_MS} ms: "
         + missed(windows, lambda r: r["max_event_gap_ms"] < EVENT_GAP_GOAL_MS,
-                 lambda r: f"at {r['size_mb']} MB ({r['max_event_gap_ms']:.0f} ms)"),
+                 lambda r: f"at {r['input']} ({r['max_event_gap_ms']:.0f} ms)"),
     ]
 
 
@@ -129,6 +129,7 @@ def plot(rows, png):
     series = {name: sorted(points, key=lambda r: r["size_mb"]) for name, points in series.items() if len(points) > 1}
     if not series:
         return
+    sizes = [r["size_mb"] for points in series.values() for r in points]
     terminals = subprocess.run(["gnuplot", "-e", "set terminal"], capture_output=True, text=True)
     terminal = "pngcairo" if "pngcairo" in terminals.stdout + terminals.stderr else "png"
     with tempfile.TemporaryDirectory() as tmp:
@@ -145,6 +146,7 @@ def plot(rows, png):
             f"set terminal {terminal} size 1200,640", f"set output '{png}'",
             "set multiplot layout 1,2", "set key below", "set grid", "set logscale x",
             "set xlabel 'profile size (MB)'", "set yrange [0:*]",
+            f"set xrange [{min(sizes) * 0.8}:{max(sizes) * 1.25}]",
             "set title 'Time against profile size'", "set ylabel 'seconds (median)'",
             "plot " + ", ".join(time_plots),
             "set title 'Peak memory against profile size'", "set ylabel 'peak RSS (MiB)'",

@@ -18,18 +18,21 @@ import time
 from pathlib import Path
 
 from cases import Backup, Restore, Test, Tools, WindowBackup
-from measure import CommandFailed, make_corpus, warm_cache
+from measure import CommandFailed, make_corpus, tree_bytes, warm_cache
 from report import machine_description, markdown, plot
 
 HERE = Path(__file__).resolve().parent
 
 
-def plan(args, tools, corpora):
-    """The cases, each once: the levels at one size, then the growth curve over the sizes."""
+def plan(args, tools, corpora, profiles):
+    """The cases, each once: the levels at one size, then the growth curve over the sizes, then the
+    real profiles given (backup at the growth and the window's level, restore and test)."""
     cases = {}
 
-    def add(kind, size, level, min_pairs, max_pairs, growth=False):
-        case = kind(tools, corpora[size], size, level, min_pairs, max_pairs)
+    def add(kind, size, level, min_pairs, max_pairs, growth=False, profile=None):
+        case = kind(tools, profile or corpora[size], size, level, min_pairs, max_pairs)
+        if profile:
+            case.input_label = f"{profile.name} ({size} MB)"
         case = cases.setdefault(case.key, case)
         case.growth = case.growth or growth
 
@@ -43,6 +46,11 @@ def plan(args, tools, corpora):
             add(kind, size, args.growth_level, args.growth_pairs, args.runs, growth=True)
     if args.sizes:
         add(WindowBackup, max(args.sizes), args.growth_level, 1, args.growth_pairs)
+    for profile, size in profiles.items():
+        for level in sorted({args.growth_level, args.window_level}):
+            add(Backup, size, level, args.growth_pairs, args.runs, profile=profile)
+        for kind in (Restore, Test):
+            add(kind, size, args.read_level, args.growth_pairs, args.runs, profile=profile)
     return list(cases.values())
 
 
@@ -56,7 +64,7 @@ def schedule(cases, deadline):
     """Every case its minimum of pairs; then one more pair at a time to the case with the fewest
     that still fits before the deadline."""
     for case in cases:
-        print(f"bench: {case.name} on {case.size_mb} MB", file=sys.stderr)
+        print(f"bench: {case.name} on {case.input_label}", file=sys.stderr)
         while len(case.ours) < case.min_pairs:
             run_pair(case)
     if time.monotonic() > deadline:
@@ -71,6 +79,7 @@ def schedule(cases, deadline):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("profiles", nargs="*", type=Path, help="real profile folders to measure as well")
     parser.add_argument("--build", default="build", help="the build folder holding cli/ and bench/")
     parser.add_argument("--budget-minutes", type=float, default=18,
                         help="time for everything, making the corpora included (default 18)")
@@ -105,10 +114,14 @@ def main():
     tools.work = Path(tempfile.mkdtemp(prefix="run-", dir=scratch))
 
     corpora = {size: make_corpus(cache, size) for size in sorted({args.level_size_mb, *args.sizes})}
-    for corpus in corpora.values():
-        warm_cache(corpus)
+    for profile in args.profiles:
+        if not profile.is_dir():
+            sys.exit(f"bench: {profile} is not a folder")
+    profiles = {profile.resolve(): round(tree_bytes(profile) / 1e6) for profile in args.profiles}
+    for tree in [*corpora.values(), *profiles]:
+        warm_cache(tree)
     try:
-        cases = plan(args, tools, corpora)
+        cases = plan(args, tools, corpora, profiles)
         schedule(cases, deadline)
     except CommandFailed as failure:
         sys.exit(f"bench: {failure}")
