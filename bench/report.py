@@ -27,8 +27,18 @@ def machine_description():
     return f"{os.cpu_count()} cores ({cpu}), {mem_gib:.0f} GiB, {platform.platform()}, {banner[0] if banner else '7z'}"
 
 
-def notes_of(row):
+def command_line_twin(row, rows):
+    """The command line's backup of the same input at the same level as a window backup row."""
+    return next((r for r in rows if r["kind"] == "backup" and r["input"] == row["input"]
+                 and r["level"] == row["level"]), None)
+
+
+def notes_of(row, rows):
     notes = []
+    twin = command_line_twin(row, rows) if row["kind"] == "window backup" else None
+    if twin:
+        # Each against its own 7z pairs: medians of separate cases would carry the disk's drift between them.
+        notes.append(f"window/quor-backup {row['ratio_median'] / twin['ratio_median']:.2f}")
     if "ratio_vs_add_median" in row:
         notes.append(f"7z a {row['ref_add_s']:.2f} s + 7z t {row['ref_test_s']:.2f} s; "
                      f"ours/7z a alone {row['ratio_vs_add_median']:.2f}")
@@ -55,7 +65,7 @@ def table(rows):
             f"{r['ratio_min']:.2f}–{r['ratio_max']:.2f} | {size} | "
             f"{r['ours_cpu_use']:.2f} / {r['ref_cpu_use']:.2f} | "
             f"{r['ours_rss_mib']:.0f} / {r['ref_rss_mib']:.0f} | "
-            f"{r['ours_mb_s']:.1f} / {r['ref_mb_s']:.1f} | {notes_of(r)} |")
+            f"{r['ours_mb_s']:.1f} / {r['ref_mb_s']:.1f} | {notes_of(r, rows)} |")
     return lines
 
 
