@@ -19,7 +19,7 @@ namespace {
 // Level 1 is the engine's fastest setting with a 64 KiB dictionary (2^16).
 constexpr std::uint8_t kLevel1Dictionary = 16;
 
-const CommandSpec kBackupSpec{
+const CommandSyntax kBackupSyntax{
     "backup",
     {"PROFILE_DIR", "ARCHIVE"},
     {{"--level", true}, {"--purge-cache", false}, {"--volume-size", true}, {"--sfx", false}, {"--password-file", true}},
@@ -43,7 +43,7 @@ const CommandSpec kBackupSpec{
     "  --password-file FILE  encrypt data and names with the first line of FILE\n"
     "  -h, --help            show this text\n"};
 
-const CommandSpec kRestoreSpec{
+const CommandSyntax kRestoreSyntax{
     "restore",
     {"ARCHIVE", "PROFILE_DIR"},
     {{"--password-file", true}},
@@ -106,7 +106,7 @@ std::int64_t parseVolumeSize(const std::string& text)
 
 int runBackupCommand(const Args& args)
 {
-    return runCommand(kBackupSpec, args, [](const ParsedArgs& parsed) {
+    return runCommand(kBackupSyntax, args, [](const ParsedArgs& parsed) {
         core::BackupRequest request;
         request.profileDir = parsed.operands[0];
         request.archivePath = parsed.operands[1];
@@ -136,7 +136,7 @@ int runBackupCommand(const Args& args)
 
 int runRestoreCommand(const Args& args)
 {
-    return runCommand(kRestoreSpec, args, [](const ParsedArgs& parsed) {
+    return runCommand(kRestoreSyntax, args, [](const ParsedArgs& parsed) {
         core::RestoreRequest request;
         request.archivePath = parsed.operands[0];
         request.profileDir = parsed.operands[1];

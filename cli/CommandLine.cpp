@@ -12,14 +12,15 @@ bool isHelp(const std::string& arg)
     return arg == "--help" || arg == "-h";
 }
 
-const OptionSpec* findOption(const CommandSpec& spec, const std::string& name)
+const OptionSyntax* findOption(const CommandSyntax& syntax, const std::string& name)
 {
-    const auto it =
-        std::find_if(spec.options.begin(), spec.options.end(), [&](const OptionSpec& o) { return o.name == name; });
-    return it == spec.options.end() ? nullptr : &*it;
+    const auto it = std::find_if(syntax.options.begin(), syntax.options.end(), [&](const OptionSyntax& o) {
+        return o.name == name;
+    });
+    return it == syntax.options.end() ? nullptr : &*it;
 }
 
-ParsedArgs parse(const CommandSpec& spec, const Args& args)
+ParsedArgs parse(const CommandSyntax& syntax, const Args& args)
 {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -35,7 +36,7 @@ ParsedArgs parse(const CommandSpec& spec, const Args& args)
         }
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* option = findOption(spec, name);
+        const OptionSyntax* option = findOption(syntax, name);
         if (option == nullptr) {
             throw UsageError("unknown option " + name);
         }
@@ -52,12 +53,12 @@ ParsedArgs parse(const CommandSpec& spec, const Args& args)
             throw UsageError(name + " needs a value");
         }
     }
-    if (parsed.operands.size() != spec.operands.size()) {
+    if (parsed.operands.size() != syntax.operands.size()) {
         std::string expected;
-        for (const auto& operand : spec.operands) {
+        for (const auto& operand : syntax.operands) {
             expected += " " + operand;
         }
-        throw UsageError(parsed.operands.size() < spec.operands.size() ? "missing arguments, expected:" + expected
+        throw UsageError(parsed.operands.size() < syntax.operands.size() ? "missing arguments, expected:" + expected
                                                                        : "too many arguments, expected:" + expected);
     }
     return parsed;
@@ -71,17 +72,17 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const
     return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
-int runCommand(const CommandSpec& spec, const Args& args, const std::function<int(const ParsedArgs&)>& body)
+int runCommand(const CommandSyntax& syntax, const Args& args, const std::function<int(const ParsedArgs&)>& body)
 {
     if (std::any_of(args.begin(), args.end(), isHelp)) {
-        std::cout << spec.usage;
+        std::cout << syntax.usage;
         return kExitSuccess;
     }
     try {
-        return body(parse(spec, args));
+        return body(parse(syntax, args));
     } catch (const UsageError& e) {
-        printError(spec.name + ": " + e.what());
-        std::cerr << "\n" << spec.usage;
+        printError(syntax.name + ": " + e.what());
+        std::cerr << "\n" << syntax.usage;
         return kExitUsage;
     } catch (const std::exception& e) {
         printError(e.what());

@@ -26,17 +26,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec
+struct OptionSyntax
 {
     std::string name; // "--level"
     bool takesValue = false;
 };
 
-struct CommandSpec
+struct CommandSyntax
 {
     std::string name; // "backup"
     std::vector<std::string> operands; // "PROFILE_DIR", "ARCHIVE"
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
     std::string usage; // the full --help text
 };
 
@@ -51,10 +51,10 @@ struct ParsedArgs
     bool has(const std::string& flag) const { return flags.contains(flag); }
 };
 
-// Parses args against spec and runs body. --help prints the usage (exit 0);
+// Parses args against syntax and runs body. --help prints the usage (exit 0);
 // a UsageError prints the message and the usage (exit 2); any other error
 // prints its message (exit 1). body returns the exit code.
-int runCommand(const CommandSpec& spec, const Args& args, const std::function<int(const ParsedArgs&)>& body);
+int runCommand(const CommandSyntax& syntax, const Args& args, const std::function<int(const ParsedArgs&)>& body);
 
 // Prints an error line, "quor-backup: MESSAGE", to stderr.
 void printError(const std::string& message);

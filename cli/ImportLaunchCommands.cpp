@@ -14,7 +14,7 @@ namespace quor::cli {
 
 namespace {
 
-const CommandSpec kImportSpec{
+const CommandSyntax kImportSyntax{
     "import",
     {"SOURCE", "PROFILE_DIR"},
     {},
@@ -37,8 +37,8 @@ constexpr const char* kLaunchUsage =
     "and the tool's fixed user agent, and returns at once. PROGRAM_DIR defaults to\n"
     "the folder of quor-backup.\n";
 
-const CommandSpec kLaunchSpec{"launch", {}, {}, kLaunchUsage};
-const CommandSpec kLaunchInFolderSpec{"launch", {"PROGRAM_DIR"}, {}, kLaunchUsage};
+const CommandSyntax kLaunchSyntax{"launch", {}, {}, kLaunchUsage};
+const CommandSyntax kLaunchInFolderSyntax{"launch", {"PROGRAM_DIR"}, {}, kLaunchUsage};
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -142,12 +142,12 @@ int launchCommand(const ParsedArgs& parsed)
 
 int runImportCommand(const Args& args)
 {
-    return runCommand(kImportSpec, args, importCommand);
+    return runCommand(kImportSyntax, args, importCommand);
 }
 
 int runLaunchCommand(const Args& args)
 {
-    return runCommand(args.empty() ? kLaunchSpec : kLaunchInFolderSpec, args, launchCommand);
+    return runCommand(args.empty() ? kLaunchSyntax : kLaunchInFolderSyntax, args, launchCommand);
 }
 
 } // namespace quor::cli

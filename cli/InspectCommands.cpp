@@ -15,7 +15,7 @@ namespace quor::cli {
 
 namespace {
 
-const CommandSpec kListSpec{"list",
+const CommandSyntax kListSyntax{"list",
                             {"ARCHIVE"},
                             {{"--password-file", true}},
                             "Usage: quor-backup list ARCHIVE [options]\n"
@@ -27,7 +27,7 @@ const CommandSpec kListSpec{"list",
                             "  --password-file FILE  the archive's password is the first line of FILE\n"
                             "  -h, --help            show this text\n"};
 
-const CommandSpec kTestSpec{"test",
+const CommandSyntax kTestSyntax{"test",
                             {"ARCHIVE"},
                             {{"--password-file", true}},
                             "Usage: quor-backup test ARCHIVE [options]\n"
@@ -74,7 +74,7 @@ void printItems(const std::vector<core::ArchiveItem>& items)
 
 int runListCommand(const Args& args)
 {
-    return runCommand(kListSpec, args, [](const ParsedArgs& parsed) {
+    return runCommand(kListSyntax, args, [](const ParsedArgs& parsed) {
         const std::wstring password = passwordOption(parsed);
         ArchiveSession session({"Listing"});
         std::vector<core::ArchiveItem> items;
@@ -88,7 +88,7 @@ int runListCommand(const Args& args)
 
 int runTestCommand(const Args& args)
 {
-    return runCommand(kTestSpec, args, [](const ParsedArgs& parsed) {
+    return runCommand(kTestSyntax, args, [](const ParsedArgs& parsed) {
         const std::wstring password = passwordOption(parsed);
         ArchiveSession session({"Testing"});
         return session.finish(core::testArchive(session.zip(), parsed.operands[0], password));
