@@ -25,8 +25,6 @@ class ProgressDisplay
 public:
     ProgressDisplay(QProgressBar* bar, QLabel* status);
 
-    std::int64_t total() const { return m_total; }
-
     void start(std::int64_t totalBytes);
     void report(const QString& file, std::int64_t doneBytes);
     void fill();
