@@ -114,11 +114,12 @@ int main(int argc, char** argv)
     EventLoopWatch watch;
 
     // Two totals are announced: the data to pack, then the archive's test.
-    // Both handlers run beside the event loop, as the window's do.
+    // Both handlers run beside the event loop, as the window's do; what they
+    // count is read once that work has been joined.
     quor::app::ProgressRelay relay(&app);
     int phase = 0;
-    std::atomic<qint64> verifyStart = 0;
-    std::atomic<long> progressReports = 0;
+    qint64 verifyStart = 0;
+    long progressReports = 0;
     std::int64_t total = 0;
     quor::archive::TSevenZip zip;
     zip.OnPreProgress = [&](quor::archive::TSevenZip&, std::int64_t announced) {
@@ -150,7 +151,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "backup failed: %s\n", outcome.message().c_str());
         return 1;
     }
-    const qint64 verifiedFrom = verifyStart;
-    watch.print(progressReports, verifiedFrom != 0 ? verifiedFrom : end, end);
+    watch.print(progressReports, verifyStart != 0 ? verifyStart : end, end);
     return 0;
 }
