@@ -102,6 +102,10 @@ TEST_P(AddScan, StoresTheExpectedNames)
 
 const AddOpts kRecurse{AddRecurseDirs};
 
+// Every item of the tree, named below Data.
+const std::vector<std::string> kWholeTree{
+    "a.txt", "b.TXT", "c.txt.bak", "noext", "Sub", "Sub/b.txt", "Sub/deep", "Sub/deep/c.txt"};
+
 INSTANTIATE_TEST_SUITE_P(
     Table,
     AddScan,
@@ -110,26 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                  L"{data}",
                  {L"{data}/*.*"},
                  kRecurse,
-                 {"a.txt",
-                  "b.TXT",
-                  "c.txt.bak",
-                  "noext",
-                  "Sub",
-                  "Sub/b.txt",
-                  "Sub/deep",
-                  "Sub/deep/c.txt"}},
+                 kWholeTree},
         ScanCase{"rootInCapitalsStillMatches",
                  L"{DATA}",
                  {L"{data}/*.*"},
                  kRecurse,
-                 {"a.txt",
-                  "b.TXT",
-                  "c.txt.bak",
-                  "noext",
-                  "Sub",
-                  "Sub/b.txt",
-                  "Sub/deep",
-                  "Sub/deep/c.txt"}},
+                 kWholeTree},
         ScanCase{"rootWithTrailingSlash",
                  L"{data}/",
                  {L"{data}/*.*"},
